@@ -18,11 +18,38 @@ extern uint8_t control_latch;
 extern uint8_t key_matrix[2];
 extern uint8_t sensor_board[8];
 
-// Returns the byte the machine sees at the address.
-uint8_t bus_read(uint16_t address);
+// Returns the byte a device shows at an address inside the I/O window
+// 0x2000-0x3FFF (key lines, sensor rows; 0xFF everywhere else).
+uint8_t bus_read_io(uint16_t address);
 
-// Stores into RAM or a device register, or drops the value.
+// Stores a value into the device register at an address inside the I/O window
+// 0x2000-0x3FFF (row select, control latch), or drops it.
+void bus_write_io(uint16_t address, uint8_t value);
+
+#ifdef MACHINE_CORE_FLAT_BUS
+// Test builds of the CPU link a flat 64 KB bus in place of the machine's.
+uint8_t bus_read(uint16_t address);
 void bus_write(uint16_t address, uint8_t value);
+#else
+// Returns the byte the machine sees at the address: RAM, module and ROM in one
+// unsigned range test and one array read, the I/O window through the devices.
+[[gnu::always_inline]] inline uint8_t bus_read(uint16_t address)
+{
+    if (static_cast<uint16_t>(address - 0x2000) > 0x1FFF)
+        return machine_memory[address];
+    return bus_read_io(address);
+}
+
+// Stores into RAM or a device register, or drops the value (module and ROM
+// never change after the boot loaded them).
+[[gnu::always_inline]] inline void bus_write(uint16_t address, uint8_t value)
+{
+    if (address < 0x2000)
+        machine_memory[address] = value;
+    else if (address < 0x4000)
+        bus_write_io(address, value);
+}
+#endif
 
 // Puts the devices in their power-on state: row_select 0xFF, the rest 0.
 void bus_reset_devices();

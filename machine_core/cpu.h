@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "bus.h"
+
 constexpr int NMI_ENTRY_CYCLES = 7;
 
 // Status bits of p.
@@ -33,9 +35,41 @@ extern cpu_record cpu_state;
 // branches, decimal mode); meaningful only inside one interpret_one call.
 extern int32_t extra_cycles;
 
-uint8_t fetch_byte();
-void branch_if(int condition);
+// Returns the byte at pc through the bus and advances pc by one (0xFFFF wraps
+// to 0x0000). Inline: it sits under every interpreted operand byte.
+[[gnu::always_inline]] inline uint8_t fetch_byte()
+{
+    uint16_t address = cpu_state.pc;
+    cpu_state.pc = static_cast<uint16_t>(address + 1);
+    return bus_read(address);
+}
+
+// Consumes a relative branch's offset byte and takes the branch when condition
+// is non-zero: one extra cycle, one more when the target lies in another page
+// than the address after the offset byte.
+[[gnu::always_inline]] inline void branch_if(int condition)
+{
+    int8_t offset = static_cast<int8_t>(fetch_byte());
+    if (!condition)
+        return;
+    uint16_t next = cpu_state.pc;
+    uint16_t target = static_cast<uint16_t>(next + offset);
+    cpu_state.pc = target;
+    extra_cycles += ((next ^ target) > 0xFF) ? 2 : 1;
+}
+
+// Adds the operand and the carry into a, binary or decimal by D; a decimal add
+// costs one extra cycle.
 void cpu_adc(uint8_t operand);
+
+// Subtracts the operand and the borrow from a, binary or decimal by D; a
+// decimal subtraction costs one extra cycle.
 void cpu_sbc(uint8_t operand);
+
+// Runs the reset sequence: s = 0xFD, D cleared, I, B and bit 5 set, pc from the
+// reset vector; no cycles are charged.
 void cpu_reset();
+
+// Enters the NMI handler: pushes pc and the status (B clear), sets I, clears D,
+// loads pc from the NMI vector and charges NMI_ENTRY_CYCLES.
 void cpu_nmi();

@@ -1,0 +1,252 @@
+// The 256-entry opcode table of the machine's 65C02-class CPU, drawn as four
+// 16 x 16 grids (mnemonic, addressing mode, base cycles, extra-cycle marks) and
+// combined into opcode_table at compile time, plus the one-line disassembler
+// used for the comments of the generated code and for diagnostics.
+#include "opcode_table.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Short names of the addressing modes, so that the mode grid reads as a grid.
+constexpr address_mode IMP = MODE_IMPLIED;
+constexpr address_mode IMM = MODE_IMMEDIATE;
+constexpr address_mode ZP_ = MODE_ZP;
+constexpr address_mode ZPX = MODE_ZP_X;
+constexpr address_mode ZPY = MODE_ZP_Y;
+constexpr address_mode ABS = MODE_ABS;
+constexpr address_mode ABX = MODE_ABS_X;
+constexpr address_mode ABY = MODE_ABS_Y;
+constexpr address_mode IZX = MODE_ZP_X_IND;
+constexpr address_mode IZY = MODE_ZP_IND_Y;
+constexpr address_mode IZP = MODE_ZP_IND;
+constexpr address_mode IND = MODE_ABS_IND;
+constexpr address_mode IAX = MODE_ABS_X_IND;
+constexpr address_mode REL = MODE_RELATIVE;
+constexpr address_mode ZPR = MODE_ZP_RELATIVE;
+
+// Short names of the marks: +p, +t+p, +d, +p+d.
+constexpr uint8_t NO = 0;
+constexpr uint8_t PG = MARK_PAGE;
+constexpr uint8_t TP = MARK_TAKEN | MARK_PAGE;
+constexpr uint8_t DC = MARK_DECIMAL;
+constexpr uint8_t PD = MARK_PAGE | MARK_DECIMAL;
+
+// NOP1, NOP2 and NOP3 are the undefined opcodes, executed as no-operations of
+// 1, 2 and 3 bytes; NOP2 is listed with a 2-byte mode and NOP3 with a 3-byte
+// one, although neither reads its operand bytes.
+// clang-format off
+constexpr const char* mnemonic_grid[256] = {
+//    _0     _1     _2     _3     _4     _5     _6     _7     _8     _9     _A     _B     _C     _D     _E     _F
+    "BRK", "ORA", "NOP2","NOP1","TSB", "ORA", "ASL", "RMB0","PHP", "ORA", "ASL", "NOP1","TSB", "ORA", "ASL", "BBR0", // 0_
+    "BPL", "ORA", "ORA", "NOP1","TRB", "ORA", "ASL", "RMB1","CLC", "ORA", "INC", "NOP1","TRB", "ORA", "ASL", "BBR1", // 1_
+    "JSR", "AND", "NOP2","NOP1","BIT", "AND", "ROL", "RMB2","PLP", "AND", "ROL", "NOP1","BIT", "AND", "ROL", "BBR2", // 2_
+    "BMI", "AND", "AND", "NOP1","BIT", "AND", "ROL", "RMB3","SEC", "AND", "DEC", "NOP1","BIT", "AND", "ROL", "BBR3", // 3_
+    "RTI", "EOR", "NOP2","NOP1","NOP2","EOR", "LSR", "RMB4","PHA", "EOR", "LSR", "NOP1","JMP", "EOR", "LSR", "BBR4", // 4_
+    "BVC", "EOR", "EOR", "NOP1","NOP2","EOR", "LSR", "RMB5","CLI", "EOR", "PHY", "NOP1","NOP3","EOR", "LSR", "BBR5", // 5_
+    "RTS", "ADC", "NOP2","NOP1","STZ", "ADC", "ROR", "RMB6","PLA", "ADC", "ROR", "NOP1","JMP", "ADC", "ROR", "BBR6", // 6_
+    "BVS", "ADC", "ADC", "NOP1","STZ", "ADC", "ROR", "RMB7","SEI", "ADC", "PLY", "NOP1","JMP", "ADC", "ROR", "BBR7", // 7_
+    "BRA", "STA", "NOP2","NOP1","STY", "STA", "STX", "SMB0","DEY", "BIT", "TXA", "NOP1","STY", "STA", "STX", "BBS0", // 8_
+    "BCC", "STA", "STA", "NOP1","STY", "STA", "STX", "SMB1","TYA", "STA", "TXS", "NOP1","STZ", "STA", "STZ", "BBS1", // 9_
+    "LDY", "LDA", "LDX", "NOP1","LDY", "LDA", "LDX", "SMB2","TAY", "LDA", "TAX", "NOP1","LDY", "LDA", "LDX", "BBS2", // A_
+    "BCS", "LDA", "LDA", "NOP1","LDY", "LDA", "LDX", "SMB3","CLV", "LDA", "TSX", "NOP1","LDY", "LDA", "LDX", "BBS3", // B_
+    "CPY", "CMP", "NOP2","NOP1","CPY", "CMP", "DEC", "SMB4","INY", "CMP", "DEX", "NOP1","CPY", "CMP", "DEC", "BBS4", // C_
+    "BNE", "CMP", "CMP", "NOP1","NOP2","CMP", "DEC", "SMB5","CLD", "CMP", "PHX", "NOP1","NOP3","CMP", "DEC", "BBS5", // D_
+    "CPX", "SBC", "NOP2","NOP1","CPX", "SBC", "INC", "SMB6","INX", "SBC", "NOP", "NOP1","CPX", "SBC", "INC", "BBS6", // E_
+    "BEQ", "SBC", "SBC", "NOP1","NOP2","SBC", "INC", "SMB7","SED", "SBC", "PLX", "NOP1","NOP3","SBC", "INC", "BBS7", // F_
+};
+
+constexpr address_mode mode_grid[256] = {
+//   _0   _1   _2   _3   _4   _5   _6   _7   _8   _9   _A   _B   _C   _D   _E   _F
+    IMP, IZX, IMM, IMP, ZP_, ZP_, ZP_, ZP_, IMP, IMM, IMP, IMP, ABS, ABS, ABS, ZPR, // 0_
+    REL, IZY, IZP, IMP, ZP_, ZPX, ZPX, ZP_, IMP, ABY, IMP, IMP, ABS, ABX, ABX, ZPR, // 1_
+    ABS, IZX, IMM, IMP, ZP_, ZP_, ZP_, ZP_, IMP, IMM, IMP, IMP, ABS, ABS, ABS, ZPR, // 2_
+    REL, IZY, IZP, IMP, ZPX, ZPX, ZPX, ZP_, IMP, ABY, IMP, IMP, ABX, ABX, ABX, ZPR, // 3_
+    IMP, IZX, IMM, IMP, IMM, ZP_, ZP_, ZP_, IMP, IMM, IMP, IMP, ABS, ABS, ABS, ZPR, // 4_
+    REL, IZY, IZP, IMP, IMM, ZPX, ZPX, ZP_, IMP, ABY, IMP, IMP, ABS, ABX, ABX, ZPR, // 5_
+    IMP, IZX, IMM, IMP, ZP_, ZP_, ZP_, ZP_, IMP, IMM, IMP, IMP, IND, ABS, ABS, ZPR, // 6_
+    REL, IZY, IZP, IMP, ZPX, ZPX, ZPX, ZP_, IMP, ABY, IMP, IMP, IAX, ABX, ABX, ZPR, // 7_
+    REL, IZX, IMM, IMP, ZP_, ZP_, ZP_, ZP_, IMP, IMM, IMP, IMP, ABS, ABS, ABS, ZPR, // 8_
+    REL, IZY, IZP, IMP, ZPX, ZPX, ZPY, ZP_, IMP, ABY, IMP, IMP, ABS, ABX, ABX, ZPR, // 9_
+    IMM, IZX, IMM, IMP, ZP_, ZP_, ZP_, ZP_, IMP, IMM, IMP, IMP, ABS, ABS, ABS, ZPR, // A_
+    REL, IZY, IZP, IMP, ZPX, ZPX, ZPY, ZP_, IMP, ABY, IMP, IMP, ABX, ABX, ABY, ZPR, // B_
+    IMM, IZX, IMM, IMP, ZP_, ZP_, ZP_, ZP_, IMP, IMM, IMP, IMP, ABS, ABS, ABS, ZPR, // C_
+    REL, IZY, IZP, IMP, IMM, ZPX, ZPX, ZP_, IMP, ABY, IMP, IMP, ABS, ABX, ABX, ZPR, // D_
+    IMM, IZX, IMM, IMP, ZP_, ZP_, ZP_, ZP_, IMP, IMM, IMP, IMP, ABS, ABS, ABS, ZPR, // E_
+    REL, IZY, IZP, IMP, IMM, ZPX, ZPX, ZP_, IMP, ABY, IMP, IMP, ABS, ABX, ABX, ZPR, // F_
+};
+
+// Base counts. The ones that look like misprints are the machine's own: the
+// shifts and rotates in abs,X take 7 with or without a page crossing, 0x44,
+// 0x54, 0xD4 and 0xF4 take 2, 0x5C, 0xDC and 0xFC take 2, and the stores in
+// abs,X, abs,Y and (zp),Y take 5, 5 and 6 whatever the crossing.
+constexpr uint8_t cycle_grid[256] = {
+//  _0 _1 _2 _3 _4 _5 _6 _7 _8 _9 _A _B _C _D _E _F
+    7, 6, 2, 1, 5, 3, 5, 5, 3, 2, 2, 1, 6, 4, 6, 5, // 0_
+    2, 5, 5, 1, 5, 4, 6, 5, 2, 4, 2, 1, 6, 4, 7, 5, // 1_
+    6, 6, 2, 1, 3, 3, 5, 5, 4, 2, 2, 1, 4, 4, 6, 5, // 2_
+    2, 5, 5, 1, 4, 4, 6, 5, 2, 4, 2, 1, 4, 4, 7, 5, // 3_
+    6, 6, 2, 1, 2, 3, 5, 5, 3, 2, 2, 1, 3, 4, 6, 5, // 4_
+    2, 5, 5, 1, 2, 4, 6, 5, 2, 4, 3, 1, 2, 4, 7, 5, // 5_
+    6, 6, 2, 1, 3, 3, 5, 5, 4, 2, 2, 1, 6, 4, 6, 5, // 6_
+    2, 5, 5, 1, 4, 4, 6, 5, 2, 4, 4, 1, 6, 4, 7, 5, // 7_
+    3, 6, 2, 1, 3, 3, 3, 5, 2, 2, 2, 1, 4, 4, 4, 5, // 8_
+    2, 6, 5, 1, 4, 4, 4, 5, 2, 5, 2, 1, 4, 5, 5, 5, // 9_
+    2, 6, 2, 1, 3, 3, 3, 5, 2, 2, 2, 1, 4, 4, 4, 5, // A_
+    2, 5, 5, 1, 4, 4, 4, 5, 2, 4, 2, 1, 4, 4, 4, 5, // B_
+    2, 6, 2, 1, 3, 3, 5, 5, 2, 2, 2, 1, 4, 4, 6, 5, // C_
+    2, 5, 5, 1, 2, 4, 6, 5, 2, 4, 3, 1, 2, 4, 7, 5, // D_
+    2, 6, 2, 1, 3, 3, 5, 5, 2, 2, 2, 1, 4, 4, 6, 5, // E_
+    2, 5, 5, 1, 2, 4, 6, 5, 2, 4, 4, 1, 2, 4, 7, 5, // F_
+};
+
+// BRA (0x80) is always taken, so its 3 already holds the taken cycle: +p only.
+constexpr uint8_t mark_grid[256] = {
+//  _0  _1  _2  _3  _4  _5  _6  _7  _8  _9  _A  _B  _C  _D  _E  _F
+    NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, TP, // 0_
+    TP, PG, NO, NO, NO, NO, NO, NO, NO, PG, NO, NO, NO, PG, NO, TP, // 1_
+    NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, TP, // 2_
+    TP, PG, NO, NO, NO, NO, NO, NO, NO, PG, NO, NO, PG, PG, NO, TP, // 3_
+    NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, TP, // 4_
+    TP, PG, NO, NO, NO, NO, NO, NO, NO, PG, NO, NO, NO, PG, NO, TP, // 5_
+    NO, DC, NO, NO, NO, DC, NO, NO, NO, DC, NO, NO, NO, DC, NO, TP, // 6_
+    TP, PD, DC, NO, NO, DC, NO, NO, NO, PD, NO, NO, NO, PD, NO, TP, // 7_
+    PG, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, TP, // 8_
+    TP, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, TP, // 9_
+    NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, TP, // A_
+    TP, PG, NO, NO, NO, NO, NO, NO, NO, PG, NO, NO, PG, PG, PG, TP, // B_
+    NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, TP, // C_
+    TP, PG, NO, NO, NO, NO, NO, NO, NO, PG, NO, NO, NO, PG, NO, TP, // D_
+    NO, DC, NO, NO, NO, DC, NO, NO, NO, DC, NO, NO, NO, DC, NO, TP, // E_
+    TP, PD, DC, NO, NO, DC, NO, NO, NO, PD, NO, NO, NO, PD, NO, TP, // F_
+};
+// clang-format on
+
+// Returns the instruction length that an addressing mode gives.
+constexpr uint8_t mode_length(address_mode mode)
+{
+    switch (mode) {
+        case MODE_IMPLIED:
+            return 1;
+        case MODE_ABS:
+        case MODE_ABS_X:
+        case MODE_ABS_Y:
+        case MODE_ABS_IND:
+        case MODE_ABS_X_IND:
+        case MODE_ZP_RELATIVE:
+            return 3;
+        default:
+            return 2;
+    }
+}
+
+// Tells whether the translator gives the opcode a block: every CMOS opcode but
+// BRK; never the bit instructions (low digit 7 and F) or the undefined opcodes.
+constexpr uint8_t is_translatable(int opcode)
+{
+    const char* name = mnemonic_grid[opcode];
+    if (opcode == 0x00 || (opcode & 0x0F) == 0x07 || (opcode & 0x0F) == 0x0F)
+        return 0;
+    return (name[0] == 'N' && name[1] == 'O' && name[2] == 'P' && name[3] != '\0') ? 0 : 1;
+}
+
+} // namespace
+
+#define OPCODE_CELL(i)                                                                             \
+    {                                                                                              \
+        mnemonic_grid[i], mode_grid[i], mode_length(mode_grid[i]), cycle_grid[i], mark_grid[i],    \
+            is_translatable(i)                                                                     \
+    }
+#define OPCODE_ROW(r)                                                                              \
+    OPCODE_CELL(r + 0x0), OPCODE_CELL(r + 0x1), OPCODE_CELL(r + 0x2), OPCODE_CELL(r + 0x3),        \
+        OPCODE_CELL(r + 0x4), OPCODE_CELL(r + 0x5), OPCODE_CELL(r + 0x6), OPCODE_CELL(r + 0x7),    \
+        OPCODE_CELL(r + 0x8), OPCODE_CELL(r + 0x9), OPCODE_CELL(r + 0xA), OPCODE_CELL(r + 0xB),    \
+        OPCODE_CELL(r + 0xC), OPCODE_CELL(r + 0xD), OPCODE_CELL(r + 0xE), OPCODE_CELL(r + 0xF)
+
+constinit const opcode_info opcode_table[256] = {
+    OPCODE_ROW(0x00), OPCODE_ROW(0x10), OPCODE_ROW(0x20), OPCODE_ROW(0x30),
+    OPCODE_ROW(0x40), OPCODE_ROW(0x50), OPCODE_ROW(0x60), OPCODE_ROW(0x70),
+    OPCODE_ROW(0x80), OPCODE_ROW(0x90), OPCODE_ROW(0xA0), OPCODE_ROW(0xB0),
+    OPCODE_ROW(0xC0), OPCODE_ROW(0xD0), OPCODE_ROW(0xE0), OPCODE_ROW(0xF0),
+};
+
+#undef OPCODE_ROW
+#undef OPCODE_CELL
+
+// Tells whether an implied-mode opcode works on the accumulator ("ASL A").
+static bool is_accumulator_form(uint8_t opcode)
+{
+    return opcode == 0x0A || opcode == 0x2A || opcode == 0x4A || opcode == 0x6A || opcode == 0x1A ||
+           opcode == 0x3A;
+}
+
+// Writes the disassembly of one instruction, for example "LDA $12,X" or
+// "BNE $8022" (branch targets resolved from the instruction's address).
+char* disassemble(char* out, int out_bytes, uint16_t address, uint8_t opcode, uint8_t op1,
+                  uint8_t op2)
+{
+    if (out_bytes <= 0)
+        return out;
+    const opcode_info& info = opcode_table[opcode];
+    const char* name = info.mnemonic;
+    unsigned word = op1 | (op2 << 8);
+    unsigned size = static_cast<unsigned>(out_bytes);
+    switch (info.mode) {
+        case MODE_IMPLIED:
+            if (is_accumulator_form(opcode))
+                std::snprintf(out, size, "%s A", name);
+            else
+                std::snprintf(out, size, "%s", name);
+            break;
+        case MODE_IMMEDIATE:
+            std::snprintf(out, size, "%s #$%02X", name, op1);
+            break;
+        case MODE_ZP:
+            std::snprintf(out, size, "%s $%02X", name, op1);
+            break;
+        case MODE_ZP_X:
+            std::snprintf(out, size, "%s $%02X,X", name, op1);
+            break;
+        case MODE_ZP_Y:
+            std::snprintf(out, size, "%s $%02X,Y", name, op1);
+            break;
+        case MODE_ABS:
+            std::snprintf(out, size, "%s $%04X", name, word);
+            break;
+        case MODE_ABS_X:
+            std::snprintf(out, size, "%s $%04X,X", name, word);
+            break;
+        case MODE_ABS_Y:
+            std::snprintf(out, size, "%s $%04X,Y", name, word);
+            break;
+        case MODE_ZP_X_IND:
+            std::snprintf(out, size, "%s ($%02X,X)", name, op1);
+            break;
+        case MODE_ZP_IND_Y:
+            std::snprintf(out, size, "%s ($%02X),Y", name, op1);
+            break;
+        case MODE_ZP_IND:
+            std::snprintf(out, size, "%s ($%02X)", name, op1);
+            break;
+        case MODE_ABS_IND:
+            std::snprintf(out, size, "%s ($%04X)", name, word);
+            break;
+        case MODE_ABS_X_IND:
+            std::snprintf(out, size, "%s ($%04X,X)", name, word);
+            break;
+        case MODE_RELATIVE: {
+            unsigned target =
+                (address + 2u + static_cast<unsigned>(static_cast<int8_t>(op1))) & 0xFFFFu;
+            std::snprintf(out, size, "%s $%04X", name, target);
+            break;
+        }
+        case MODE_ZP_RELATIVE: {
+            unsigned target =
+                (address + 3u + static_cast<unsigned>(static_cast<int8_t>(op2))) & 0xFFFFu;
+            std::snprintf(out, size, "%s $%02X,$%04X", name, op1, target);
+            break;
+        }
+    }
+    return out;
+}
