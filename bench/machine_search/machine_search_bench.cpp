@@ -1,0 +1,56 @@
+// Runs the machine program's search for a fixed machine time on a few fixed
+// middlegame positions and prints the depth reached and the nodes per machine
+// second of each, their mean, and a node-count signature (the sum of the counts,
+// the same for interpreted and translated runs).
+#include <cstdio>
+#include <cstdlib>
+#include "engine_harness.h"
+
+// clang-format off
+static const char* const bench_positions[] = {
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r1bqk2r/pp1nbppp/2p1pn2/3p4/2PP4/2N1PN2/PPQ2PPP/R1B1KB1R w KQkq - 2 7",
+    "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1P2PN2/PB1NBPPP/2RQ1RK1 w - - 0 11",
+    "r2q1rk1/1b2bppp/p2ppn2/1p6/3BP3/2NB1Q2/PPP2PPP/R4RK1 w - - 0 13",
+};
+// clang-format on
+
+int main(int argc, char** argv)
+{
+    double seconds = argc > 1 ? atof(argv[1]) : 10.0;
+    if (seconds <= 0) {
+        seconds = 10.0;
+    }
+    uint64_t budget = static_cast<uint64_t>(seconds * MACHINE_CLOCK_HZ);
+    double total_rate = 0;
+    uint64_t signature = 0;
+    int count = 0;
+    for (const char* fen : bench_positions) {
+        relay_board board;
+        if (!engine_boot() || !board_from_text(fen, &board)) {
+            fprintf(stderr, "machine_search_bench: cannot set up %s\n", fen);
+            return 1;
+        }
+        engine_set_position(board);
+        machine_memory[ZP_SEARCH_MODE] = 0;
+        machine_memory[RAM_TEST_STOP] = 0;
+        uint64_t start = cpu_state.cycles;
+        engine_start("search_run", 0, 0);
+        engine_run_for(budget, 100000);
+        machine_memory[RAM_TEST_STOP] = 1;
+        engine_run_for(100000000, 1000);
+        double machine_s = static_cast<double>(cpu_state.cycles - start) / MACHINE_CLOCK_HZ;
+        uint32_t nodes = read_u32(RAM_NODE_COUNT);
+        double rate = nodes / machine_s;
+        printf("%-72s depth %2d nodes %8u  %7.0f nodes per machine second\n", fen,
+               machine_memory[RAM_REC_DEPTH], nodes, rate);
+        total_rate += rate;
+        signature += nodes;
+        count++;
+    }
+    printf("mean %.0f nodes per machine second over %d positions, %.1f machine s each; "
+           "signature %llu\n",
+           total_rate / count, count, seconds, static_cast<unsigned long long>(signature));
+    return 0;
+}

@@ -1,0 +1,866 @@
+; The search: iterative deepening over a principal-variation alpha-beta search
+; with check extension and a captures-only quiescence search, moves ordered
+; by the previous PV, MVV-LVA captures and promotions; repetitions of the
+; path or of the game history score as draws. The search record at $0200 and
+; the node counter are published as the search goes.
+.setcpu "65C02"
+.include "engine_zp.inc"
+
+MAX_DEPTH = 24                  ; iterations stop here (then wait for the stop)
+LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
+
+; Branches when the int16 at a (lo, hi) is greater than the one at b; both
+; operands are addresses (an X-indexed one is given in braces: {n_alo,x}).
+.macro bgt16 a_lo, a_hi, b_lo, b_hi, target
+    sec
+    lda b_lo
+    sbc a_lo
+    lda b_hi
+    sbc a_hi
+    bvc :+
+    eor #$80
+:   bmi target
+.endmacro
+
+.segment "CODE"
+
+; Thinks on the position until system_poll asks to stop.
+; In: search_mode (0 think, 1 ponder). Out: best_from, best_to, best_promo,
+;     carry clear when a move was found; the record at $0200, NODES.
+; Clobbers: A, X, Y, engine cells.
+.proc search_run
+    jsr board_sync
+    lda search_mode     ; a ponder search leaves the last record in place
+    bne :+
+    stz REC_PVLEN
+:   stz NODES
+    stz NODES+1
+    stz NODES+2
+    stz NODES+3
+    stz stopf
+    stz stop_pend
+    stz iter_done
+    stz hash_skip
+    stz PREV_LEN
+    lda #1
+    sta gpoll
+    lda #NO_SQUARE
+    sta best_from
+    lda #1
+    sta root_depth
+    jsr root_check
+    jsr hist_count
+@iteration:
+    lda #1
+    sta follow_pv
+    stz cply
+    stz sp_lo
+    stz sp_hi
+    lda root_depth
+    sta n_depth
+    lda #<(-INF)
+    sta n_alo
+    lda #>(-INF)
+    sta n_ahi
+    lda #<INF
+    sta n_blo
+    lda #>INF
+    sta n_bhi
+    jsr negamax
+    lda stopf
+    bne @finish
+    lda n_legal
+    beq @finish         ; no legal move: nothing to publish
+    lda sc
+    sta root_sc
+    lda sc+1
+    sta root_sc+1
+    jsr publish
+    jsr keep_pv
+    lda #1
+    sta iter_done
+    lda stop_pend
+    bne @finish
+    inc root_depth
+    lda root_depth
+    cmp #MAX_DEPTH + 1
+    bcc @iteration
+    dec root_depth
+@idle:                  ; every depth searched: wait for the stop
+    jsr system_poll
+    bcc @idle
+@finish:
+    stz cply
+    stz gpoll
+    stz hash_skip
+    lda best_from
+    cmp #NO_SQUARE      ; carry set: no move found
+    rts
+.endproc
+
+; Asks the system whether to stop: a ponder search stops at once, a normal
+; one only once depth 1 is complete (until then the stop is kept pending).
+; Clobbers: A, X, Y.
+.proc search_poll
+    jsr system_poll
+    bcc @go_on
+    lda search_mode
+    bne @abort
+    lda iter_done
+    bne @abort
+    lda #1
+    sta stop_pend
+@go_on:
+    rts
+@abort:
+    lda #1
+    sta stopf
+    rts
+.endproc
+
+; Searches the node at cply: alpha-beta with the window and depth of its
+; per-ply cells; depth 0 or less goes to the quiescence search.
+; In: n_alo/n_ahi, n_blo/n_bhi, n_depth at cply. Out: sc, the score from the
+; side to move's view (0 after a stop). Clobbers: A, X, Y, engine cells.
+.proc negamax
+    inc NODES           ; 6 cycles on 255 nodes out of 256
+    bne :+
+    inc NODES+1
+    bne :+
+    inc NODES+2
+    bne :+
+    inc NODES+3
+:   jsr search_poll
+    lda stopf
+    beq :+
+    jmp ret_zero
+:   ldx cply
+    cpx #PV_PLIES
+    bcs :+
+    stz PV_LEN,x
+:   cpx #0              ; the root itself may repeat: it is searched all the same
+    beq :+
+    lda hmc             ; four reversible plies at least: maybe a repetition
+    cmp #4
+    bcc :+
+    jsr is_repetition
+    bcc :+
+    jmp ret_zero        ; a repeated position is a draw
+:   ldx cply
+    lda n_depth,x
+    bmi @quiesce
+    bne @full
+@quiesce:
+    jmp qsearch_body
+@full:
+    cpx #LEAF_PLY
+    bcs @static
+    lda sp_hi           ; fewer than 256 free entries left: a leaf
+    cmp #>MS_LIMIT
+    bcc @room
+@static:
+    jsr eval_stm
+    sta sc
+    stx sc+1
+    rts
+@room:
+    lda n_check,x       ; set by the parent's move (gives_check)
+    sta gincheck
+    beq :+
+    inc n_depth,x       ; check extension
+:   jsr open_list
+    stz gmode
+    jsr gen_moves
+    jsr close_list
+    jsr search_poll     ; a long generation: look at the mailbox once more
+    lda stopf
+    beq :+
+    jmp ret_zero
+:   lda follow_pv
+    beq :+
+    jsr mark_pv_move
+:   ldx cply
+    stz n_idx,x
+    stz n_legal,x
+    lda #<(-INF)
+    sta n_bestlo,x
+    lda #>(-INF)
+    sta n_besthi,x
+    jsr pick_ready      ; the pointers still point at the new list
+    bra @picked
+@next:
+    jsr search_poll     ; the long picks and makes of a full list: the mailbox
+    lda stopf
+    beq :+
+    jmp ret_zero
+:   jsr pick_move
+@picked:
+    bcc :+
+    jmp @exhausted
+:   stz hash_skip       ; the main search keeps the hash for repetitions
+    jsr make_move
+    jsr move_was_illegal
+    bcc @legal
+    jsr unmake_move
+    jsr search_poll     ; runs of illegal moves (in check) take long
+    bra @next
+@legal:
+    jsr note_check
+    ldx cply
+    inc n_legal,x
+    lda n_legal,x
+    cmp #1
+    bne @scout
+    jsr child_full      ; the first move gets the whole window
+    bra @searched
+@scout:
+    jsr child_null      ; the others are tried with a null window first
+    lda stopf
+    bne @searched
+    ldx cply            ; alpha < sc < beta: search it again, whole window
+    bgt16 sc, sc+1, {n_alo,x}, {n_ahi,x}, :+
+    bra @searched
+:   bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, :+
+    bra @searched
+:   jsr child_full
+@searched:
+    jsr unmake_move
+    stz follow_pv
+    lda stopf
+    beq :+
+    jmp ret_zero
+:   ldx cply
+    bgt16 sc, sc+1, {n_bestlo,x}, {n_besthi,x}, :+
+    jmp @next
+:   lda sc
+    sta n_bestlo,x
+    lda sc+1
+    sta n_besthi,x
+    bgt16 sc, sc+1, {n_alo,x}, {n_ahi,x}, :+
+    jmp @next
+:   lda sc
+    sta n_alo,x
+    lda sc+1
+    sta n_ahi,x
+    jsr update_pv
+    ldx cply
+    bne :+
+    jsr root_best
+    ldx cply
+:   bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, :+
+    bra @return         ; sc >= beta: cut
+:   jmp @next
+@exhausted:
+    ldx cply
+    lda n_legal,x
+    bne @return
+    lda n_check,x
+    beq @stalemate
+    txa                 ; mated: -(MATE - ply)
+    sec
+    sbc #<MATE
+    sta sc
+    lda #0
+    sbc #>MATE
+    sta sc+1
+    bra @restore
+@stalemate:
+    stz sc
+    stz sc+1
+    bra @restore
+@return:
+    lda n_bestlo,x
+    sta sc
+    lda n_besthi,x
+    sta sc+1
+@restore:
+    lda n_splo,x
+    sta sp_lo
+    lda n_sphi,x
+    sta sp_hi
+    rts
+.endproc
+
+; The quiescence search of the node at cply (reached from negamax, the node
+; already counted): stand pat, then captures and queen promotions.
+; In/Out: as negamax. Clobbers: A, X, Y, engine cells.
+.proc qsearch_body
+    lda side            ; the stand pat: ev from the side to move's view
+    bne :+
+    lda ev
+    sta sc
+    lda ev+1
+    sta sc+1
+    bra :++
+:   sec
+    lda #0
+    sbc ev
+    sta sc
+    lda #0
+    sbc ev+1
+    sta sc+1
+:   ldx cply
+    cpx #LEAF_PLY
+    bcc :+
+    rts
+:   bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, :+
+    rts                 ; stand pat >= beta
+:   lda sc
+    sta n_bestlo,x
+    lda sc+1
+    sta n_besthi,x
+    bgt16 sc, sc+1, {n_alo,x}, {n_ahi,x}, :+
+    bra :++
+:   lda sc
+    sta n_alo,x
+    lda sc+1
+    sta n_ahi,x
+:   lda sp_hi
+    cmp #>MS_LIMIT
+    bcc :+
+    rts
+:   jsr open_list
+    lda #1
+    sta gmode
+    jsr gen_moves
+    jsr close_list
+    jsr search_poll     ; a long generation: look at the mailbox once more
+    lda stopf
+    beq :+
+    jmp ret_zero
+:   ldx cply
+    lda n_count,x
+    beq @return         ; no capture: the stand pat stands
+    stz n_idx,x
+    lda #1              ; captures cannot repeat a position: no hash below
+    sta hash_skip
+    jsr pick_ready      ; the pointers still point at the new list
+    bra @picked
+@next:
+    jsr pick_move
+@picked:
+    bcs @return
+    jsr make_move
+    jsr move_was_illegal
+    bcc @legal
+    jsr unmake_move
+    jsr search_poll     ; runs of illegal moves (in check) take long
+    bra @next
+@legal:
+    jsr note_check
+    jsr child_full
+    jsr unmake_move
+    lda stopf
+    beq :+
+    jmp ret_zero
+:   ldx cply
+    bgt16 sc, sc+1, {n_bestlo,x}, {n_besthi,x}, :+
+    bra @next
+:   lda sc
+    sta n_bestlo,x
+    lda sc+1
+    sta n_besthi,x
+    bgt16 sc, sc+1, {n_alo,x}, {n_ahi,x}, :+
+    bra @next
+:   lda sc
+    sta n_alo,x
+    lda sc+1
+    sta n_ahi,x
+    bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, @next
+@return:
+    ldx cply
+    lda n_bestlo,x
+    sta sc
+    lda n_besthi,x
+    sta sc+1
+    lda n_splo,x
+    sta sp_lo
+    lda n_sphi,x
+    sta sp_hi
+    rts
+.endproc
+
+; Notes whether the move just made gives check, for the child node.
+; Out: n_check at cply + 1. Clobbers: A, X, attack-test cells.
+.proc note_check
+    jsr gives_check
+    ldx cply
+    lda #0
+    rol a
+    sta n_check+1,x
+    rts
+.endproc
+
+; Notes whether the side to move is in check at the root.
+; Out: n_check at ply 0. Clobbers: A, X, attack-test cells.
+.proc root_check
+    jsr in_check
+    lda #0
+    rol a
+    sta n_check
+    rts
+.endproc
+
+; Tells whether the node's position stood before with the same side to move
+; since the last irreversible move: earlier on the search path (u_h at plies
+; 4, 6 ... back) or before the root in the game history.
+; In: hz, hmc (4 or more), cply. Out: carry set when it is a repetition.
+; Clobbers: A, X, tmp.
+.proc is_repetition
+    lda #4
+    sta tmp
+@next:
+    lda hmc
+    cmp tmp
+    bcc @no             ; no further back than the halfmove count
+    lda cply
+    sec
+    sbc tmp
+    bcc @history
+    tax
+    lda u_h0,x
+    cmp hz
+    bne @step
+    lda u_h1,x
+    cmp hz+1
+    bne @step
+    lda u_h2,x
+    cmp hz+2
+    beq @yes
+@step:
+    lda tmp
+    clc
+    adc #2
+    sta tmp
+    bcc @next
+@no:
+    clc
+    rts
+@history:               ; ply - k < 0: entry n - 1 + (ply - k) of the history
+    clc
+    adc hist_n
+    tax
+    dex
+    lda HIST0,x
+    cmp hz
+    bne @step
+    lda HIST1,x
+    cmp hz+1
+    bne @step
+    lda HIST2,x
+    cmp hz+2
+    bne @step
+@yes:
+    sec
+    rts
+.endproc
+
+; Sets sc to 0 (the value returned while the search unwinds after a stop).
+; Out: sc. Clobbers: nothing else.
+.proc ret_zero
+    stz sc
+    stz sc+1
+    rts
+.endproc
+
+; Starts the node's list at the stack top: keeps the base, sets the pointers.
+; Clobbers: A, X.
+.proc open_list
+    ldx cply
+    lda sp_lo
+    sta n_splo,x
+    lda sp_hi
+    sta n_sphi,x
+    jmp set_list_ptrs
+.endproc
+
+; Ends the generation: stores the count Y and moves the stack top past it.
+; Clobbers: A, X.
+.proc close_list
+    ldx cply
+    tya
+    sta n_count,x
+    clc
+    adc sp_lo
+    sta sp_lo
+    bcc :+
+    inc sp_hi
+:   rts
+.endproc
+
+; Points pf/pt/pk/ps at the list of the node at X.
+; In: X ply. Clobbers: A.
+.proc node_ptrs
+    lda n_splo,x
+    sta pf
+    sta pt
+    sta pk
+    sta ps
+    lda n_sphi,x
+    clc
+    adc #>MS_FROM
+    sta pf+1
+    adc #>MOVE_STACK
+    sta pt+1
+    adc #>MOVE_STACK
+    sta pk+1
+    adc #>MOVE_STACK
+    sta ps+1
+    rts
+.endproc
+
+; Takes the best-scored move left in the node's list (selection: it swaps
+; into the next slot). Out: carry set when none is left, else m_from, m_to,
+; m_kind. Clobbers: A, X (cply), Y, pcnt, pbest, pmax.
+.proc pick_move
+    ldx cply
+    jsr node_ptrs
+    ; falls into pick_ready
+.endproc
+.assert * = pick_ready, error, "pick_move falls through into pick_ready"
+
+; Takes the best-scored move left, the pointers already at the node's list.
+; In: X cply. Out, Clobbers: as pick_move.
+.proc pick_ready
+    lda n_count,x
+    sta pcnt
+    ldy n_idx,x
+    cpy pcnt
+    bcs @none
+    sty pbest
+    lda (ps),y
+    sta pmax
+    cmp #255
+    beq @found          ; the PV move: nothing can beat it
+@scan:                  ; 19 cycles per entry (25 on a new best)
+    iny
+    cpy pcnt
+    bcs @found
+    lda (ps),y
+    cmp pmax
+    bcc @scan
+    beq @scan
+    sta pmax
+    sty pbest
+    bra @scan
+@found:
+    ldy pbest
+    lda (pf),y
+    sta m_from
+    lda (pt),y
+    sta m_to
+    lda (pk),y
+    sta m_kind
+    ldy n_idx,x
+    cpy pbest
+    beq @take
+    lda (pf),y          ; the entry in the next slot takes the picked one's
+    pha
+    lda (pt),y
+    pha
+    lda (pk),y
+    pha
+    lda (ps),y
+    ldy pbest
+    sta (ps),y
+    pla
+    sta (pk),y
+    pla
+    sta (pt),y
+    pla
+    sta (pf),y
+@take:
+    inc n_idx,x
+    clc
+@none:
+    rts
+.endproc
+
+; Searches the move just made with the window (-beta, -alpha), one ply less.
+; Out: sc from this node's view. Clobbers: A, X, Y, engine cells.
+.proc child_full
+    ldx cply
+    lda n_depth,x
+    dec a
+    sta n_depth+1,x
+    sec
+    lda #0
+    sbc n_blo,x
+    sta n_alo+1,x
+    lda #0
+    sbc n_bhi,x
+    sta n_ahi+1,x
+    sec
+    lda #0
+    sbc n_alo,x
+    sta n_blo+1,x
+    lda #0
+    sbc n_ahi,x
+    sta n_bhi+1,x
+    jmp descend
+.endproc
+
+; Searches the move just made with the null window (-alpha - 1, -alpha).
+; Out: sc from this node's view. Clobbers: A, X, Y, engine cells.
+.proc child_null
+    ldx cply
+    lda n_depth,x
+    dec a
+    sta n_depth+1,x
+    lda n_alo,x         ; -alpha - 1 is the bitwise complement of alpha
+    eor #$FF
+    sta n_alo+1,x
+    lda n_ahi,x
+    eor #$FF
+    sta n_ahi+1,x
+    sec
+    lda #0
+    sbc n_alo,x
+    sta n_blo+1,x
+    lda #0
+    sbc n_ahi,x
+    sta n_bhi+1,x
+    ; falls into descend
+.endproc
+.assert * = descend, error, "child_null falls through into descend"
+
+; Searches the child node one ply down and negates its score.
+; Out: sc. Clobbers: A, X, Y, engine cells.
+.proc descend
+    inc cply
+    jsr negamax
+    dec cply
+    sec
+    lda #0
+    sbc sc
+    sta sc
+    lda #0
+    sbc sc+1
+    sta sc+1
+    rts
+.endproc
+
+; Gives the move of the previous PV at this ply the top ordering score, or
+; ends the PV following when the list does not hold it.
+; In: cply, pointers at the node's list. Clobbers: A, X, Y.
+.proc mark_pv_move
+    ldx cply
+    cpx PREV_LEN
+    bcs @off
+    lda n_count,x
+    sta pcnt
+    ldy #0
+@scan:
+    cpy pcnt
+    bcs @off
+    lda (pf),y
+    cmp PREV_FROM,x
+    bne @next
+    lda (pt),y
+    cmp PREV_TO,x
+    bne @next
+    lda (pk),y
+    cmp PREV_KIND,x
+    bne @next
+    lda #255
+    sta (ps),y
+    rts
+@next:
+    iny
+    bra @scan
+@off:
+    stz follow_pv
+    rts
+.endproc
+
+; Makes the move of this ply followed by the child's line the PV of the ply
+; (first PV_PLIES plies only, 8 moves at most).
+; In: X cply, undo arrays, PV lines. Clobbers: A, Y, tmp, tmp2.
+.proc update_pv
+    cpx #PV_PLIES
+    bcs @done
+    txa
+    asl a
+    asl a
+    asl a
+    tay
+    lda u_from,x
+    sta PV_FROM,y
+    lda u_to,x
+    sta PV_TO,y
+    lda u_kind,x
+    sta PV_KIND,y
+    lda #1
+    cpx #PV_PLIES - 1
+    bcs @store
+    lda PV_LEN+1,x
+    beq @one
+    cmp #8
+    bcc :+
+    lda #7
+:   sta tmp2
+    inc a
+    sta tmp
+@copy:                  ; line p + 1 starts 8 entries after line p
+    lda PV_FROM+8,y
+    sta PV_FROM+1,y
+    lda PV_TO+8,y
+    sta PV_TO+1,y
+    lda PV_KIND+8,y
+    sta PV_KIND+1,y
+    iny
+    dec tmp2
+    bne @copy
+    lda tmp
+    bra @store
+@one:
+    lda #1
+@store:
+    sta PV_LEN,x
+@done:
+    rts
+.endproc
+
+; Takes the root move just found best: result cells, score, record.
+; Clobbers: A, X, Y.
+.proc root_best
+    lda u_from
+    sta best_from
+    lda u_to
+    sta best_to
+    lda u_kind
+    jsr promo_of
+    sta best_promo
+    lda sc
+    sta root_sc
+    lda sc+1
+    sta root_sc+1
+    ; falls into publish
+.endproc
+.assert * = publish, error, "root_best falls through into publish"
+
+; Writes the search record for the relay: the PV length 0 first, then depth,
+; score and the pairs, then the new length, so a half-written record never
+; reads as valid. Clobbers: A, X, Y.
+.proc publish
+    stz REC_PVLEN
+    lda root_depth
+    sta REC_DEPTH
+    lda root_sc
+    sta REC_SCORE
+    lda root_sc+1
+    sta REC_SCORE+1
+    ldx #0
+    ldy #0
+@pair:
+    cpx PV_LEN
+    bcs @length
+    lda PV_FROM,x
+    sta REC_PV,y
+    iny
+    lda PV_TO,x
+    sta REC_PV,y
+    iny
+    inx
+    bra @pair
+@length:
+    lda PV_LEN
+    sta REC_PVLEN
+    rts
+.endproc
+
+; Keeps the root PV of the completed iteration for the next one's ordering.
+; Clobbers: A, X.
+.proc keep_pv
+    ldx #7
+@copy:
+    lda PV_FROM,x
+    sta PREV_FROM,x
+    lda PV_TO,x
+    sta PREV_TO,x
+    lda PV_KIND,x
+    sta PREV_KIND,x
+    dex
+    bpl @copy
+    lda PV_LEN
+    sta PREV_LEN
+    rts
+.endproc
+
+; Counts the leaf nodes of the legal move tree to a depth (a check of the
+; move generator and of make/unmake).
+; In: A depth, 1 or more. Out: perft_count (uint32). Clobbers: A, X, Y,
+; engine cells.
+.proc perft
+    sta perft_dep
+    jsr board_sync
+    stz perft_count
+    stz perft_count+1
+    stz perft_count+2
+    stz perft_count+3
+    stz cply
+    stz sp_lo
+    stz sp_hi
+    lda perft_dep
+    sta n_depth
+    stz gpoll
+    jsr root_check
+    ; falls into perft_node
+.endproc
+.assert * = perft_node, error, "perft falls through into perft_node"
+
+; Counts the leaves below the node at cply to depth n_depth.
+; In: n_depth and n_check at cply. Out: perft_count. Clobbers: A, X, Y, engine cells.
+.proc perft_node
+    ldx cply
+    lda n_check,x
+    sta gincheck
+    jsr open_list
+    stz gmode
+    jsr gen_moves
+    jsr close_list
+    ldx cply
+    stz n_idx,x
+@next:
+    ldx cply
+    jsr node_ptrs
+    ldy n_idx,x
+    tya
+    cmp n_count,x
+    bcs @done
+    inc n_idx,x
+    jsr load_entry
+    jsr make_move
+    jsr move_was_illegal
+    bcs @undo
+    ldx cply
+    lda n_depth,x
+    cmp #1
+    bne @deeper
+    inc perft_count
+    bne @undo
+    inc perft_count+1
+    bne @undo
+    inc perft_count+2
+    bne @undo
+    inc perft_count+3
+    bra @undo
+@deeper:
+    jsr note_check
+    ldx cply
+    lda n_depth,x
+    dec a
+    sta n_depth+1,x
+    inc cply
+    jsr perft_node
+    dec cply
+@undo:
+    jsr unmake_move
+    bra @next
+@done:
+    lda n_splo,x
+    sta sp_lo
+    lda n_sphi,x
+    sta sp_hi
+    rts
+.endproc

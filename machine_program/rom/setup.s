@@ -1,0 +1,205 @@
+; The two modes of the keys: POS set-up (state 4) builds a position from key
+; sequences, colour piece file rank ENT for a piece and colour ENT for the side
+; to move; leave mode derives the castling rights and takes the sensors as
+; they stand. MEM edit (state 3) is entered here; its moves are in states.s.
+.setcpu "65C02"
+.include "system_zp.inc"
+.include "system_ram.inc"
+.include "system.inc"
+.include "engine.inc"
+
+WHITE_KING = 6
+WHITE_ROOK = 4
+BLACK_KING = 14
+BLACK_ROOK = 12
+CASTLE_K = 1
+CASTLE_Q = 2
+CASTLE_BK = 4
+CASTLE_BQ = 8
+
+.segment "CODE"
+
+; Enters POS set-up: the board is emptied and the game forgotten (no book).
+; In: -
+; Out: RAM_STATE = 4
+; Clobbers: everything
+.proc pos_enter
+        jsr board_clear
+        stz book_list
+        stz book_list + 1
+        stz wait_count
+        lda #POS_IDLE
+        sta pos_step
+        lda #STATE_SETUP
+        sta RAM_STATE
+        rts
+.endproc
+
+; Enters MEM edit.
+; In: -
+; Out: RAM_STATE = 3
+; Clobbers: A
+.proc mem_enter
+        lda #STATE_EDIT
+        sta RAM_STATE
+        rts
+.endproc
+
+; Takes one key of the POS set-up. A colour key starts an entry; what does
+; not fit the entry drops it until the next colour key.
+; In: A = key
+; Out: pos_* and the board; state 0 after leave mode
+; Clobbers: everything
+.proc pos_key
+        cmp #KEY_LEAVE_MODE
+        bne @colour
+        jmp pos_leave
+@colour:
+        cmp #KEY_WHITE
+        beq @white
+        cmp #KEY_BLACK
+        beq @black
+        cmp #KEY_ENT
+        beq @ent
+        cmp #KEY_FIRST_COORDINATE
+        bcc @drop
+        ldx pos_step
+        cpx #POS_COLOUR
+        beq @piece
+        cpx #POS_PIECE
+        beq @file
+        cpx #POS_FILE
+        beq @rank
+@drop:  lda #POS_IDLE
+        sta pos_step
+        rts
+@white: lda #0
+        bra @start
+@black: lda #8
+@start: sta pos_colour
+        lda #POS_COLOUR
+        sta pos_step
+        rts
+@piece: jsr key_piece
+        beq @drop
+        sta pos_piece
+        lda #POS_PIECE
+        sta pos_step
+        rts
+@file:  jsr key_coordinate
+        sta pos_file
+        lda #POS_FILE
+        sta pos_step
+        rts
+@rank:  jsr key_coordinate
+        asl a
+        asl a
+        asl a
+        asl a
+        ora pos_file
+        sta pos_square
+        lda #POS_RANK
+        sta pos_step
+        rts
+@ent:   lda pos_step
+        cmp #POS_COLOUR
+        beq @side
+        cmp #POS_RANK
+        bne @drop
+        lda pos_piece
+        ora pos_colour
+        ldx pos_square
+        jsr board_put
+        bra @drop
+@side:  lda pos_colour
+        sta ENGINE_SIDE
+        bra @drop
+.endproc
+
+; Leaves POS set-up: castling rights from the kings and rooks on their home
+; squares, the legal moves (none unless each side has one king), the sensors
+; as they stand as the reference, state 0.
+; In: the board built
+; Out: ENGINE_CASTLING, the wait list, the reference, RAM_STATE = 0
+; Clobbers: everything
+.proc pos_leave
+        stz sys_tmp
+        lda ENGINE_BOARD + $04  ; e1
+        cmp #WHITE_KING
+        bne @black
+        lda ENGINE_BOARD + $07  ; h1
+        cmp #WHITE_ROOK
+        bne @white_long
+        lda #CASTLE_K
+        tsb sys_tmp
+@white_long:
+        lda ENGINE_BOARD + $00  ; a1
+        cmp #WHITE_ROOK
+        bne @black
+        lda #CASTLE_Q
+        tsb sys_tmp
+@black: lda ENGINE_BOARD + $74  ; e8
+        cmp #BLACK_KING
+        bne @rights
+        lda ENGINE_BOARD + $77  ; h8
+        cmp #BLACK_ROOK
+        bne @black_long
+        lda #CASTLE_BK
+        tsb sys_tmp
+@black_long:
+        lda ENGINE_BOARD + $70  ; a8
+        cmp #BLACK_ROOK
+        bne @rights
+        lda #CASTLE_BQ
+        tsb sys_tmp
+@rights:
+        lda sys_tmp
+        sta ENGINE_CASTLING
+        jsr kings_present
+        bcc @no_moves
+        jsr refresh_legal
+        bra @sensors
+@no_moves:
+        stz wait_count
+        stz legal_stale
+@sensors:
+        jsr sensors_reference
+        lda #STATE_WAITING
+        sta RAM_STATE
+        rts
+.endproc
+
+; Tells whether each side has exactly one king on the board.
+; In: the board
+; Out: carry set when it does
+; Clobbers: A, X, sys_tmp2, sys_tmp3
+.proc kings_present
+        stz sys_tmp2            ; white kings
+        stz sys_tmp3            ; black kings
+        ldx #0
+@square:
+        txa
+        and #$88
+        bne @next
+        lda ENGINE_BOARD,x
+        cmp #WHITE_KING
+        bne @other
+        inc sys_tmp2
+        bra @next
+@other: cmp #BLACK_KING
+        bne @next
+        inc sys_tmp3
+@next:  inx
+        cpx #$78
+        bne @square
+        lda sys_tmp2
+        cmp #1
+        bne @no
+        lda sys_tmp3
+        cmp #1
+        bne @no
+        sec
+        rts
+@no:    clc
+        rts
+.endproc

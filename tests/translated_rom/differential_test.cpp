@@ -1,0 +1,217 @@
+// Differential tests of the translation: random ROM images (random instruction
+// streams translated at build time by rom_translator) run from random machine
+// states with short random deadlines, on the full translation, on the empty one
+// and on a model made of interpret_one alone. After every run the three must
+// hold the same registers, cycles, memory, devices and NMI schedule, and each
+// path the interpreter counters that the model predicts from its entry bitmap.
+// Every mismatch names the image, the seed and the run that reproduce it.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <random>
+#include "machine_core/interpreter.h"
+#include "machine_core/opcode_table.h"
+#include "random_translations.h"
+#include "test_machine.h"
+
+namespace {
+
+uint8_t rom[32768];
+uint16_t entries[32768];
+uint32_t entry_total = 0;
+
+// Counters that a path with the given bitmap would have after the model's runs.
+struct model_counts {
+    uint64_t passages;
+    uint64_t instructions;
+};
+
+// Runs to the deadline with interpret_one and cpu_nmi alone, deadline first and
+// NMI next at every boundary, and counts what the interpreter loop of a path
+// with the bitmap is_translated would count: a passage whenever control enters
+// it, an instruction for every one it executes.
+void model_run(uint64_t deadline, int (*is_translated)(uint16_t), model_counts* counts)
+{
+    bool native = is_translated(cpu_state.pc);
+    if (!native) {
+        counts->passages++;
+    }
+    while (cpu_state.cycles < deadline) {
+        if (cpu_state.cycles >= next_nmi_cycle) {
+            next_nmi_cycle += NMI_PERIOD;
+            cpu_nmi();
+        } else {
+            interpret_one();
+            if (!native) {
+                counts->instructions++;
+            }
+        }
+        bool entry = is_translated(cpu_state.pc);
+        if (native && !entry) {
+            counts->passages++;
+        }
+        native = entry;
+    }
+}
+
+int never_translated(uint16_t)
+{
+    return 0;
+}
+
+// Replays a failing run from its start one boundary at a time on the path and
+// on the model, and describes the first instruction after which they differ.
+std::string first_divergence(const machine_snapshot& start, int (*run)(uint64_t),
+                             uint64_t deadline)
+{
+    static machine_snapshot before, model, path;
+    restore_snapshot(&start);
+    while (cpu_state.cycles < deadline) {
+        take_snapshot(&before);
+        model_counts ignored = {0, 0};
+        model_run(cpu_state.cycles + 1, never_translated, &ignored);
+        take_snapshot(&model);
+        restore_snapshot(&before);
+        run(cpu_state.cycles + 1);
+        take_snapshot(&path);
+        std::string diff = compare_snapshots(path, model, false);
+        if (!diff.empty()) {
+            char text[64];
+            char where[96];
+            uint16_t pc = before.cpu.pc;
+            disassemble(text, sizeof text, pc, before.memory[pc], before.memory[(pc + 1) & 0xFFFF],
+                        before.memory[(pc + 2) & 0xFFFF]);
+            snprintf(where, sizeof where, "first at %04X  %s", pc, text);
+            return std::string(where) + ", path vs model: " + diff;
+        }
+        restore_snapshot(&model);
+    }
+    return "no single-step divergence";
+}
+
+// Puts the machine into a random state: RAM, stack of ROM return addresses,
+// devices, module, registers, cycle count and an NMI due on the fixed schedule.
+void random_state(std::mt19937_64& rng)
+{
+    boot_machine(rom);
+    for (uint32_t i = 0; i < 0x2000; i++) {
+        machine_memory[i] = static_cast<uint8_t>(rng());
+    }
+    for (uint32_t i = 0x100; i < 0x200; i += 2) {
+        uint16_t ret = static_cast<uint16_t>(entries[rng() % entry_total] - 1);
+        machine_memory[i] = static_cast<uint8_t>(ret);
+        machine_memory[i + 1] = static_cast<uint8_t>(ret >> 8);
+    }
+    if (rng() % 2) {
+        for (uint32_t i = 0x4000; i < 0x8000; i++) {
+            machine_memory[i] = static_cast<uint8_t>(rng());
+        }
+    }
+    row_select = static_cast<uint8_t>(rng());
+    control_latch = static_cast<uint8_t>(rng());
+    key_matrix[0] = static_cast<uint8_t>(rng() & rng());
+    key_matrix[1] = static_cast<uint8_t>(rng() & rng());
+    for (uint8_t& row : sensor_board) {
+        row = static_cast<uint8_t>(rng());
+    }
+    cpu_state.a = static_cast<uint8_t>(rng());
+    cpu_state.x = static_cast<uint8_t>(rng());
+    cpu_state.y = static_cast<uint8_t>(rng());
+    cpu_state.s = static_cast<uint8_t>(rng());
+    cpu_state.p = static_cast<uint8_t>(rng() | 0x30);
+    static const uint16_t outside[] = {0x0300, 0x4000, 0x7FFE, 0xFFD0, 0xFFE4};
+    uint32_t where = rng() % 10;
+    if (where < 8) {
+        cpu_state.pc = entries[rng() % entry_total];
+    } else if (where == 8) {
+        cpu_state.pc = static_cast<uint16_t>(0x8000 + rng() % 0x8000);
+    } else {
+        cpu_state.pc = outside[rng() % (sizeof outside / sizeof outside[0])];
+    }
+    uint64_t period = rng() % 1000000 + 1;
+    cpu_state.cycles = period * NMI_PERIOD - (rng() % 4 == 0 ? 0 : rng() % NMI_PERIOD);
+    next_nmi_cycle = period * NMI_PERIOD; // due now when the count sits on it
+}
+
+// Returns a deadline: mostly a few instructions ahead, sometimes across NMIs,
+// sometimes already reached.
+uint64_t random_deadline(std::mt19937_64& rng)
+{
+    uint32_t kind = rng() % 20;
+    uint64_t now = cpu_state.cycles;
+    if (kind == 0) {
+        return now - rng() % 3;
+    }
+    if (kind < 3) {
+        return now + rng() % 30000;
+    }
+    return now + rng() % 200;
+}
+
+class RandomImages : public testing::TestWithParam<random_image> {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(read_rom_image(GetParam().path, rom));
+        entry_total = 0;
+        for (uint32_t a = 0x8000; a < 0x10000; a++) {
+            if (GetParam().is_translated(static_cast<uint16_t>(a))) {
+                entries[entry_total++] = static_cast<uint16_t>(a);
+            }
+        }
+        ASSERT_GT(entry_total, 100u);
+    }
+};
+
+TEST_P(RandomImages, BothPathsMatchInterpreterModel)
+{
+    static machine_snapshot start, model, native, interpreted;
+    const random_image& image = GetParam();
+    int failures = 0;
+    for (uint64_t trial = 0; trial < 60 && failures < 3; trial++) {
+        uint64_t seed = image.seed * 1000 + trial;
+        std::mt19937_64 rng(seed);
+        random_state(rng);
+        for (int run = 0; run < 40 && failures < 3; run++) {
+            uint64_t deadline = random_deadline(rng);
+            // Counters are compared per run: every run starts them from zero.
+            interp_passages = 0;
+            interp_instructions = 0;
+            take_snapshot(&start);
+            model_counts full_counts = {0, 0};
+            model_counts empty_counts = {0, 0};
+            model_run(deadline, image.is_translated, &full_counts);
+            restore_snapshot(&start);
+            model_run(deadline, never_translated, &empty_counts);
+            take_snapshot(&model);
+            restore_snapshot(&start);
+            image.full(deadline);
+            take_snapshot(&native);
+            restore_snapshot(&start);
+            image.empty(deadline);
+            take_snapshot(&interpreted);
+            model.interp_passages = full_counts.passages;
+            model.interp_instructions = full_counts.instructions;
+            std::string full_diff = compare_snapshots(native, model, true);
+            model.interp_passages = empty_counts.passages;
+            model.interp_instructions = empty_counts.instructions;
+            std::string empty_diff = compare_snapshots(interpreted, model, true);
+            if (!full_diff.empty() || !empty_diff.empty()) {
+                failures++;
+                ADD_FAILURE() << image.path << " seed " << seed << " run " << run << " from pc "
+                              << std::hex << start.cpu.pc << " deadline +" << std::dec
+                              << (deadline - start.cpu.cycles) << ": full vs model: " << full_diff
+                              << "; empty vs model: " << empty_diff << "; "
+                              << first_divergence(start, full_diff.empty() ? image.empty : image.full,
+                                                  deadline);
+            }
+            restore_snapshot(&model);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RandomImages, testing::ValuesIn(random_images),
+                         [](const testing::TestParamInfo<random_image>& info) {
+                             return "Seed" + std::to_string(info.param.seed);
+                         });
+
+} // namespace

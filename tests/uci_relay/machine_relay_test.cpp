@@ -1,0 +1,300 @@
+// End-to-end tests of the deliverable machine-relay with the real ROM and book
+// beside it: the set-up paths across a game, FEN and move-list set-ups, the
+// search commands (infinite, ponder, movetime), the speed factor, and a game of
+// the engine against itself.
+#include "relay_process.h"
+#include "relay_rules/rules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <time.h>
+
+namespace {
+
+const char* const RELAY = MACHINE_RELAY_EXE;
+const double WAIT = 60.0;
+
+// Reads the monotonic clock.
+double seconds_now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+int count_prefix(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    int n = 0;
+    for (const std::string& l : lines)
+        n += l.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+// Builds the position after the moves (UCI texts separated by blanks).
+relay_board board_after(const std::string& moves)
+{
+    relay_board board;
+    set_start_position(&board);
+    std::istringstream in(moves);
+    std::string text;
+    while (in >> text) {
+        relay_move move;
+        EXPECT_EQ(find_move(&board, text.c_str(), &move), 1) << text;
+        make_move(&board, &move);
+    }
+    return board;
+}
+
+// Waits for the bestmove line and returns its move ("" on a time-out).
+std::string read_bestmove(relay_process& relay, std::string* ponder = nullptr)
+{
+    std::vector<std::string> seen;
+    if (!relay.wait_for("bestmove ", WAIT, &seen))
+        return "";
+    std::istringstream in(seen.back());
+    std::string word, move, ponder_word, ponder_move;
+    in >> word >> move >> ponder_word >> ponder_move;
+    if (ponder)
+        *ponder = ponder_word == "ponder" ? ponder_move : "";
+    return move;
+}
+
+TEST(MachineRelay, BootsReady)
+{
+    relay_process relay(RELAY, {});
+    relay.send("isready");
+    EXPECT_TRUE(relay.wait_for("readyok", WAIT));
+    relay.close_input();
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
+    std::vector<std::string> journal = relay.journal();
+    EXPECT_EQ(count_prefix(journal, "demarrage : ROM Quillon v"), 1);
+    EXPECT_EQ(count_prefix(journal, "demarrage : etat inattendu"), 0);
+    bool ready = false;
+    for (const std::string& l : journal)
+        ready |= l.find("niveau 9 (analyse), prete") != std::string::npos;
+    EXPECT_TRUE(ready);
+}
+
+TEST(MachineRelay, GameMoveByMoveContinuesOnTheMachine)
+{
+    relay_process relay(RELAY, {});
+    std::string moves;
+    relay.send("position startpos");
+    relay.send("go movetime 300");
+    for (int ply = 0; ply < 6; ply++) {
+        std::string answer = read_bestmove(relay);
+        ASSERT_FALSE(answer.empty());
+        relay_board board = board_after(moves);
+        relay_move move;
+        ASSERT_EQ(find_move(&board, answer.c_str(), &move), 1) << answer;
+        moves += (moves.empty() ? "" : " ") + answer;
+        board = board_after(moves);
+        relay_move replies[MOVE_LIST_CAPACITY];
+        int n = legal_moves(&board, replies);
+        ASSERT_GT(n, 0);
+        move_text reply;
+        move_to_text(&replies[n / 2], reply);
+        moves += std::string(" ") + reply;
+        relay.send("position startpos moves " + moves);
+        relay.send("go movetime 300");
+    }
+    ASSERT_FALSE(read_bestmove(relay).empty());
+    relay.close_input();
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
+    std::vector<std::string> journal = relay.journal();
+    EXPECT_EQ(count_prefix(journal, "partie remise en place"), 0);
+    EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
+    EXPECT_GT(count_prefix(journal, "> info depth"), 0);
+}
+
+TEST(MachineRelay, FenIsSetUpWithPosAndItsReports)
+{
+    relay_process relay(RELAY, {});
+    relay.send("position fen r3k2r/8/8/3pP3/8/8/8/4K2R w KQkq d6 0 1");
+    relay.send("go movetime 300");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(relay.wait_for("bestmove", WAIT, &seen));
+    relay.close_input();
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
+    auto has = [&](const std::string& l) {
+        return std::find(seen.begin(), seen.end(), l) != seen.end();
+    };
+    EXPECT_TRUE(has("info string roques : la machine deduit ses droits de roque de la place des "
+                    "rois et des tours (d), la FEN dit f"));
+    EXPECT_TRUE(has("info string la machine ne connait pas la prise en passant de la FEN"));
+    std::vector<std::string> journal = relay.journal();
+    EXPECT_EQ(count_prefix(journal, "partie remise en place (0 coups, depuis une FEN)"), 1);
+    EXPECT_EQ(count_prefix(journal, "mise en place : droits de roque de la machine d, de la FEN f"),
+              1);
+    EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
+}
+
+TEST(MachineRelay, LongMoveListIsReplayedAndNewGameSetsUpAgain)
+{
+    const std::string moves = "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 "
+                              "a4b3 d7d6 c2c3 e8g8 h2h3 c6a5 b3c2 c7c5";
+    relay_process relay(RELAY, {});
+    relay.send("position startpos moves " + moves);
+    relay.send("go movetime 300");
+    std::string answer = read_bestmove(relay);
+    ASSERT_FALSE(answer.empty());
+    relay.send("ucinewgame");
+    relay.send("position startpos moves e2e4");
+    relay.send("go movetime 300");
+    ASSERT_FALSE(read_bestmove(relay).empty());
+    relay.close_input();
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
+    std::vector<std::string> journal = relay.journal();
+    EXPECT_EQ(count_prefix(journal, "partie remise en place (20 coups)"), 1);
+    EXPECT_EQ(count_prefix(journal, "partie remise en place (1 coups)"), 1);
+    EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
+}
+
+TEST(MachineRelay, GoInfiniteWaitsForStop)
+{
+    relay_process relay(RELAY, {});
+    relay.send("isready");
+    ASSERT_TRUE(relay.wait_for("readyok", WAIT));
+    relay.send("position startpos moves e2e4");
+    relay.send("go infinite");
+    EXPECT_FALSE(relay.wait_for("bestmove", 1.0));
+    double sent = seconds_now();
+    relay.send("stop");
+    EXPECT_FALSE(read_bestmove(relay).empty());
+    EXPECT_LT(seconds_now() - sent, 1.0);
+    relay.close_input();
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
+}
+
+TEST(MachineRelay, QuitDuringASearchEndsAtOnce)
+{
+    relay_process relay(RELAY, {});
+    relay.send("position startpos moves a2a3 h7h6 h2h3");
+    relay.send("go infinite");
+    ASSERT_TRUE(relay.wait_for("info depth", WAIT));
+    relay.send("quit");
+    EXPECT_EQ(relay.wait_exit(2.0), 0);
+    EXPECT_EQ(relay.journal().back(), "< quit");
+    EXPECT_EQ(count_prefix(relay.journal(), "> bestmove"), 0);
+}
+
+TEST(MachineRelay, GoPonderWithPonderhitAndStop)
+{
+    relay_process relay(RELAY, {});
+    relay.send("setoption name Ponder value true");
+    relay.send("position startpos moves e2e4");
+    relay.send("go movetime 500");
+    std::string ponder;
+    std::string answer = read_bestmove(relay, &ponder);
+    ASSERT_FALSE(answer.empty());
+    std::string moves = "e2e4 " + answer;
+    if (ponder.empty()) {
+        relay_board board = board_after(moves);
+        relay_move replies[MOVE_LIST_CAPACITY];
+        ASSERT_GT(legal_moves(&board, replies), 0);
+        move_text text;
+        move_to_text(&replies[0], text);
+        ponder = text;
+    }
+    moves += " " + ponder;
+    relay.send("position startpos moves " + moves);
+    relay.send("go ponder wtime 2000 btime 2000");
+    EXPECT_FALSE(relay.wait_for("bestmove", 0.5));
+    relay.send("ponderhit");
+    std::string second = read_bestmove(relay, &ponder);
+    ASSERT_FALSE(second.empty());
+    relay_board board = board_after(moves);
+    relay_move move;
+    EXPECT_EQ(find_move(&board, second.c_str(), &move), 1) << second;
+    // A go ponder ended by stop answers at once with the first legal move.
+    moves += " " + second + " " + (ponder.empty() ? "a7a6" : ponder);
+    relay.send("position startpos moves " + moves);
+    relay.send("go ponder wtime 2000 btime 2000");
+    relay.send("stop");
+    EXPECT_FALSE(read_bestmove(relay).empty());
+    relay.close_input();
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
+    std::vector<std::string> journal = relay.journal();
+    EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
+    // With Ponder on, the machine ran between the commands.
+    EXPECT_GT(count_prefix(journal, "permanent brain : "), 0);
+}
+
+TEST(MachineRelay, MovetimeIsKept)
+{
+    relay_process relay(RELAY, {});
+    relay.send("isready");
+    ASSERT_TRUE(relay.wait_for("readyok", WAIT));
+    // Out of the book, so that the machine thinks.
+    relay.send("position startpos moves a2a3 h7h6 h2h3 a7a6");
+    double sent = seconds_now();
+    relay.send("go movetime 1000");
+    ASSERT_FALSE(read_bestmove(relay).empty());
+    double took = seconds_now() - sent;
+    EXPECT_LT(took, 1.0 + 0.25);
+    EXPECT_GT(took, 0.9);
+    relay.close_input();
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
+}
+
+TEST(MachineRelay, VitesseOneKeepsMachineTimeToRealTime)
+{
+    relay_process relay(RELAY, {});
+    relay.send("setoption name Vitesse value x1");
+    relay.send("position startpos moves a2a3 h7h6 h2h3");
+    relay.send("go movetime 3000");
+    ASSERT_FALSE(read_bestmove(relay).empty());
+    relay.close_input();
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
+    double machine_s = 0, real_s = 0;
+    bool found = false;
+    for (const std::string& l : relay.journal())
+        if (sscanf(l.c_str(), "  reflexion : %lf s de machine en %lf s reelles", &machine_s,
+                   &real_s) == 2)
+            found = true;
+    ASSERT_TRUE(found);
+    ASSERT_GT(real_s, 2.0);
+    // Regulated to a few percent; the ENT press that ends the search (120 ms of
+    // machine time) and one slice may run ahead unregulated.
+    EXPECT_NEAR(machine_s, real_s, 0.03 * real_s + 0.14);
+}
+
+TEST(MachineRelay, PlaysAGameAgainstItself)
+{
+    relay_process white(RELAY, {});
+    relay_process black(RELAY, {});
+    white.send("ucinewgame");
+    black.send("ucinewgame");
+    std::string moves;
+    relay_board board;
+    set_start_position(&board);
+    const int PLY_LIMIT = 60;
+    int ply = 0;
+    for (; ply < PLY_LIMIT; ply++) {
+        relay_move list[MOVE_LIST_CAPACITY];
+        if (legal_moves(&board, list) == 0)
+            break;
+        relay_process& side = board.side == 1 ? white : black;
+        side.send(moves.empty() ? "position startpos" : "position startpos moves " + moves);
+        side.send("go wtime 4000 btime 4000 winc 50 binc 50");
+        std::string answer = read_bestmove(side);
+        relay_move move;
+        ASSERT_EQ(find_move(&board, answer.c_str(), &move), 1) << "ply " << ply << ": " << answer;
+        make_move(&board, &move);
+        moves += (moves.empty() ? "" : " ") + answer;
+    }
+    white.close_input();
+    black.close_input();
+    EXPECT_EQ(white.wait_exit(WAIT), 0);
+    EXPECT_EQ(black.wait_exit(WAIT), 0);
+    EXPECT_EQ(count_prefix(white.journal(), "COUP DE SECOURS"), 0);
+    EXPECT_EQ(count_prefix(black.journal(), "COUP DE SECOURS"), 0);
+    // White starts a fresh machine, black continues its booted one: neither sets up again.
+    EXPECT_EQ(count_prefix(white.journal(), "partie remise en place"), 0);
+    EXPECT_EQ(count_prefix(black.journal(), "partie remise en place"), 0);
+}
+
+} // namespace

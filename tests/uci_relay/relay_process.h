@@ -1,0 +1,58 @@
+// Runs the relay executable as a child process with pipes on its standard input
+// and output, for scripted UCI dialogues; reads its journal afterwards.
+#pragma once
+#include <string>
+#include <vector>
+
+struct relay_env {
+    std::string name;
+    std::string value;  // set to this value
+    bool unset = false; // or removed from the environment
+};
+
+class relay_process {
+  public:
+    // Starts the executable with the environment changes; the journal goes to
+    // journal_path unless the changes say otherwise.
+    relay_process(const std::string& executable, const std::vector<relay_env>& env);
+    ~relay_process();
+
+    // Writes one line (a newline is added) or raw bytes.
+    void send(const std::string& line);
+    void send_raw(const std::string& bytes);
+    // Closes the relay's standard input.
+    void close_input();
+
+    // Reads one output line within the time-out; false at the end or the time-out.
+    bool read_line(std::string* line, double timeout_seconds);
+    // Reads lines until one starts with the prefix; collects everything read.
+    bool wait_for(const std::string& prefix, double timeout_seconds,
+                  std::vector<std::string>* seen = nullptr);
+    // Reads every line that comes within the time-out (until the end of output).
+    std::vector<std::string> drain(double timeout_seconds);
+
+    // Waits for the process to end; returns its exit status, -1 on a signal, -2 on a time-out.
+    int wait_exit(double timeout_seconds);
+
+    // The journal lines with their time stamps cut off.
+    std::vector<std::string> journal() const;
+
+    std::string journal_path;
+    int pid = -1;
+
+  private:
+    int to_child = -1;
+    int from_child = -1;
+    std::string pending;
+    bool ended = false;
+    bool reaped = false;
+};
+
+// A fresh empty directory under the system's temporary folder.
+std::string make_temp_dir();
+
+// Writes a file of raw bytes.
+void write_file(const std::string& path, const std::string& bytes);
+
+// Reads a whole file (empty when it is missing).
+std::string read_file(const std::string& path);

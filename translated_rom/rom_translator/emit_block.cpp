@@ -1,0 +1,448 @@
+// Writes the translated block of one 65C02 instruction: the budget test, the
+// operation on the register copies with its flags, the cycle count and the
+// continuation. Operand address classes, ROM bytes at constant addresses and
+// branch costs are decided here, at translation time.
+#include "translated_rom/rom_translator/translator.h"
+#include "machine_core/opcode_table.h"
+#include "translated_rom/run_loop.h"
+#include <cstring>
+
+// What an opcode does, apart from its addressing mode.
+enum operation {
+    OP_LDA, OP_LDX, OP_LDY, OP_STA, OP_STX, OP_STY, OP_STZ, OP_ORA, OP_AND, OP_EOR, OP_ADC,
+    OP_SBC, OP_CMP, OP_CPX, OP_CPY, OP_BIT, OP_ASL, OP_LSR, OP_ROL, OP_ROR, OP_INC, OP_DEC,
+    OP_TSB, OP_TRB, OP_TAX, OP_TAY, OP_TXA, OP_TYA, OP_TSX, OP_TXS, OP_INX, OP_INY, OP_DEX,
+    OP_DEY, OP_CLC, OP_SEC, OP_CLI, OP_SEI, OP_CLV, OP_CLD, OP_SED, OP_NOP, OP_PHA, OP_PHX,
+    OP_PHY, OP_PHP, OP_PLA, OP_PLX, OP_PLY, OP_PLP, OP_JMP, OP_JSR, OP_RTS, OP_RTI, OP_BRA,
+    OP_BPL, OP_BMI, OP_BVC, OP_BVS, OP_BCC, OP_BCS, OP_BNE, OP_BEQ, OP_NONE
+};
+
+static const char* const operation_names[] = {
+    "LDA", "LDX", "LDY", "STA", "STX", "STY", "STZ", "ORA", "AND", "EOR", "ADC", "SBC", "CMP",
+    "CPX", "CPY", "BIT", "ASL", "LSR", "ROL", "ROR", "INC", "DEC", "TSB", "TRB", "TAX", "TAY",
+    "TXA", "TYA", "TSX", "TXS", "INX", "INY", "DEX", "DEY", "CLC", "SEC", "CLI", "SEI", "CLV",
+    "CLD", "SED", "NOP", "PHA", "PHX", "PHY", "PHP", "PLA", "PLX", "PLY", "PLP", "JMP", "JSR",
+    "RTS", "RTI", "BRA", "BPL", "BMI", "BVC", "BVS", "BCC", "BCS", "BNE", "BEQ",
+};
+
+// Flag conditions of the conditional branches, in the order BPL ... BEQ.
+static const char* const branch_conditions[] = {
+    "!nz_negative(NZ)", "nz_negative(NZ)", "!(P & 0x40)", "P & 0x40",
+    "!FC",              "FC",              "(NZ & 0xFF) != 0", "(NZ & 0xFF) == 0",
+};
+
+static uint8_t handover_seen[65536];
+static uint8_t opcode_seen[256];
+
+// Returns the operation of an opcode, by its mnemonic in the shared opcode table.
+static operation operation_of(uint8_t op)
+{
+    for (int i = 0; i < OP_NONE; i++) {
+        if (!strcmp(opcode_table[op].mnemonic, operation_names[i])) {
+            return static_cast<operation>(i);
+        }
+    }
+    return OP_NONE;
+}
+
+// Writes the jump to a constant successor: the next block in the layout (nothing),
+// another block, or the hand-over to the interpreter loop with PC = the successor.
+static void emit_continue(FILE* out, uint32_t target, uint32_t layout_next, const char* indent)
+{
+    target &= 0xFFFF;
+    if (is_entry(target)) {
+        if (target != layout_next) {
+            fprintf(out, "%sgoto L%04X;\n", indent, target);
+        }
+        return;
+    }
+    if (target >= ROM_ENTRY_FIRST) {
+        stats.handovers++;
+        if (!handover_seen[target]) {
+            handover_seen[target] = 1;
+            stats.handover_addresses++;
+        }
+        fprintf(out, "%sPC = 0x%04X; // no block here: interpreted\n", indent, target);
+    } else {
+        fprintf(out, "%sPC = 0x%04X; // outside the ROM: interpreted\n", indent, target);
+    }
+    fprintf(out, "%sgoto interpreter_loop;\n", indent);
+}
+
+// Returns the expression that reads a constant address by its class: RAM and
+// module from memory, the I/O window through the bus, ROM bytes folded in.
+static void constant_read(char* out, size_t n, uint32_t c, bool fold_rom)
+{
+    c &= 0xFFFF;
+    if (c < 0x2000 || (c >= 0x4000 && (c < 0x8000 || !fold_rom))) {
+        snprintf(out, n, "machine_memory[0x%04X]", c);
+    } else if (c < 0x4000) {
+        snprintf(out, n, "io_read(0x%04X)", c);
+    } else {
+        snprintf(out, n, "0x%02X /* ROM byte */", rom_byte(c));
+    }
+}
+
+// Writes the store of value at a constant address by its class; nothing from 0x4000 up.
+static void emit_constant_write(FILE* out, uint32_t c, const char* value)
+{
+    if (c < 0x2000) {
+        fprintf(out, "    machine_memory[0x%04X] = %s;\n", c, value);
+    } else if (c < 0x4000) {
+        fprintf(out, "    io_write(0x%04X, %s);\n", c, value);
+    } else {
+        fprintf(out, "    // module or ROM address: the write is dropped\n");
+    }
+}
+
+// Where the 256 addresses base + 0..255 (16-bit wrap) lie: 2 when all are RAM,
+// 3 when all are from 0x4000 up, 1 when they wrap from the top of the ROM into
+// the zero page (none in the I/O window), 0 when the I/O window may be reached.
+static int indexed_reach(uint32_t base)
+{
+    uint32_t last = base + 0xFF;
+    if (last > 0xFFFF) {
+        return 1;
+    }
+    if (last < 0x2000) {
+        return 2;
+    }
+    return base >= 0x4000 ? 3 : 0;
+}
+
+// Writes the computation of the effective address ea of an indexed or indirect
+// mode, with base kept for the page-crossing test; returns the reach class.
+static int emit_effective_address(FILE* out, address_mode mode, uint8_t op1, uint16_t word,
+                                  bool& crosses)
+{
+    crosses = false;
+    switch (mode) {
+        case MODE_ZP_X:
+            fprintf(out, "    uint8_t ea = 0x%02X + X;\n", op1);
+            return 2;
+        case MODE_ZP_Y:
+            fprintf(out, "    uint8_t ea = 0x%02X + Y;\n", op1);
+            return 2;
+        case MODE_ABS_X:
+        case MODE_ABS_Y:
+            fprintf(out, "    uint16_t ea = 0x%04X + %c;\n", word, mode == MODE_ABS_X ? 'X' : 'Y');
+            crosses = (word & 0xFF) != 0;
+            return indexed_reach(word);
+        case MODE_ZP_X_IND:
+            fprintf(out, "    uint8_t q = 0x%02X + X;\n", op1);
+            fprintf(out, "    uint16_t ea = machine_memory[q] | machine_memory[uint8_t(q + 1)] << 8;\n");
+            return 0;
+        case MODE_ZP_IND:
+            fprintf(out, "    uint16_t ea = machine_memory[0x%02X] | machine_memory[0x%02X] << 8;\n",
+                    op1, (op1 + 1) & 0xFF);
+            return 0;
+        case MODE_ZP_IND_Y:
+            fprintf(out, "    uint16_t base = machine_memory[0x%02X] | machine_memory[0x%02X] << 8;\n",
+                    op1, (op1 + 1) & 0xFF);
+            fprintf(out, "    uint16_t ea = base + Y;\n");
+            crosses = true;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+// Returns the page-crossing term of an indexed read's count, "" when none can happen.
+static void crossing_term(char* out, size_t n, address_mode mode, uint16_t word, bool crosses)
+{
+    if (!crosses) {
+        out[0] = '\0';
+    } else if (mode == MODE_ZP_IND_Y) {
+        snprintf(out, n, " + ((base ^ ea) > 0xFF)");
+    } else {
+        snprintf(out, n, " + (%c >= 0x%02X)", mode == MODE_ABS_X ? 'X' : 'Y',
+                 0x100 - (word & 0xFF));
+    }
+}
+
+// Returns the expression of the operand byte of a reading instruction, writing
+// any address computation first.
+static void emit_operand_read(FILE* out, address_mode mode, uint8_t op1, uint16_t word,
+                              char* value, size_t n, char* cross, size_t cn)
+{
+    cross[0] = '\0';
+    if (mode == MODE_IMMEDIATE) {
+        snprintf(value, n, "0x%02X", op1);
+    } else if (mode == MODE_ZP) {
+        constant_read(value, n, op1, true);
+    } else if (mode == MODE_ABS) {
+        constant_read(value, n, word, true);
+    } else {
+        bool crosses = false;
+        int reach = emit_effective_address(out, mode, op1, word, crosses);
+        crossing_term(cross, cn, mode, word, crosses);
+        snprintf(value, n, reach ? "machine_memory[ea]" : "read_fast_inline(ea)");
+    }
+}
+
+// Writes ADC or SBC of v: binary mode inline (SBC adds the complement), decimal
+// mode through adc_op or sbc_op with its extra cycle.
+static void emit_add(FILE* out, bool subtract)
+{
+    fprintf(out, "    if (P & 0x08) {\n");
+    fprintf(out, "        unsigned t = decimal_packed(%s, A, join_status(P, NZ, FC), v);\n",
+            subtract ? "true" : "false");
+    fprintf(out, "        A = t;\n        P = t >> 8;\n        NZ = status_nz(P);\n");
+    fprintf(out, "        FC = P & 1;\n        R -= 1;\n    } else {\n");
+    fprintf(out, "        unsigned m = %s;\n", subtract ? "~v & 0xFF" : "v");
+    fprintf(out, "        unsigned sum = A + m + FC;\n");
+    fprintf(out, "        P = (P & ~0x40) | ((~(A ^ m) & (A ^ sum) & 0x80) >> 1);\n");
+    fprintf(out, "        FC = sum >> 8;\n        A = sum;\n        NZ = A;\n    }\n");
+}
+
+// Writes a load, ALU, compare or BIT instruction.
+static void emit_read_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word,
+                         int cycles)
+{
+    char value[96];
+    char cross[48];
+    emit_operand_read(out, mode, op1, word, value, sizeof value, cross, sizeof cross);
+    fprintf(out, "    uint8_t v = %s;\n", value);
+    switch (o) {
+        case OP_LDA: fprintf(out, "    A = v;\n    NZ = v;\n"); break;
+        case OP_LDX: fprintf(out, "    X = v;\n    NZ = v;\n"); break;
+        case OP_LDY: fprintf(out, "    Y = v;\n    NZ = v;\n"); break;
+        case OP_ORA: fprintf(out, "    A |= v;\n    NZ = A;\n"); break;
+        case OP_AND: fprintf(out, "    A &= v;\n    NZ = A;\n"); break;
+        case OP_EOR: fprintf(out, "    A ^= v;\n    NZ = A;\n"); break;
+        case OP_CMP: fprintf(out, "    FC = A >= v;\n    NZ = uint8_t(A - v);\n"); break;
+        case OP_CPX: fprintf(out, "    FC = X >= v;\n    NZ = uint8_t(X - v);\n"); break;
+        case OP_CPY: fprintf(out, "    FC = Y >= v;\n    NZ = uint8_t(Y - v);\n"); break;
+        case OP_BIT:
+            if (mode == MODE_IMMEDIATE) {
+                fprintf(out, "    NZ = ((A & v) != 0) | nz_negative(NZ) << 8; // BIT # changes Z only\n");
+            } else {
+                fprintf(out, "    NZ = (A & v) | (v & 0x80) << 8;\n    P = (P & ~0x40) | (v & 0x40);\n");
+            }
+            break;
+        case OP_ADC: emit_add(out, false); break;
+        case OP_SBC: emit_add(out, true); break;
+        default: break;
+    }
+    fprintf(out, "    R -= %d%s;\n", cycles, cross);
+}
+
+// Writes a store of A, X, Y or zero.
+static void emit_write_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word,
+                          int cycles)
+{
+    const char* value = o == OP_STA ? "A" : o == OP_STX ? "X" : o == OP_STY ? "Y" : "0";
+    if (mode == MODE_ZP) {
+        emit_constant_write(out, op1, value);
+    } else if (mode == MODE_ABS) {
+        emit_constant_write(out, word, value);
+    } else {
+        bool crosses = false;
+        int reach = emit_effective_address(out, mode, op1, word, crosses);
+        if (reach == 2) {
+            fprintf(out, "    machine_memory[ea] = %s;\n", value);
+        } else if (reach == 3) {
+            fprintf(out, "    (void)ea; // module or ROM addresses only: the write is dropped\n");
+        } else {
+            fprintf(out, "    write_fast_inline(ea, %s);\n", value);
+        }
+    }
+    fprintf(out, "    R -= %d;\n", cycles);
+}
+
+// Writes the computation of r from v for a shift, rotate, INC, DEC, TSB or TRB, with its flags.
+static void emit_modify(FILE* out, operation o)
+{
+    switch (o) {
+        case OP_ASL: fprintf(out, "    uint8_t r = v << 1;\n    FC = v >> 7;\n"); break;
+        case OP_LSR: fprintf(out, "    uint8_t r = v >> 1;\n    FC = v & 1;\n"); break;
+        case OP_ROL: fprintf(out, "    uint8_t r = (v << 1) | FC;\n    FC = v >> 7;\n"); break;
+        case OP_ROR: fprintf(out, "    uint8_t r = (v >> 1) | (FC << 7);\n    FC = v & 1;\n"); break;
+        case OP_INC: fprintf(out, "    uint8_t r = v + 1;\n"); break;
+        case OP_DEC: fprintf(out, "    uint8_t r = v - 1;\n"); break;
+        case OP_TSB: fprintf(out, "    uint8_t r = v | A;\n    NZ = ((A & v) != 0) | nz_negative(NZ) << 8;\n"); return;
+        case OP_TRB: fprintf(out, "    uint8_t r = v & ~A;\n    NZ = ((A & v) != 0) | nz_negative(NZ) << 8;\n"); return;
+        default: return;
+    }
+    fprintf(out, "    NZ = r;\n");
+}
+
+// Writes a read-modify-write instruction on memory or on A.
+static void emit_modify_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word,
+                           int cycles)
+{
+    if (mode == MODE_IMPLIED) {
+        fprintf(out, "    uint8_t v = A;\n");
+        emit_modify(out, o);
+        fprintf(out, "    A = r;\n");
+    } else if (mode == MODE_ZP || mode == MODE_ABS) {
+        uint32_t c = mode == MODE_ZP ? op1 : word;
+        char value[64];
+        constant_read(value, sizeof value, c, true);
+        fprintf(out, "    uint8_t v = %s;\n", value);
+        emit_modify(out, o);
+        if (c >= 0x4000) {
+            fprintf(out, "    (void)r; // module or ROM: flags only, nothing written\n");
+        } else {
+            emit_constant_write(out, c, "r");
+        }
+    } else {
+        bool crosses = false;
+        int reach = emit_effective_address(out, mode, op1, word, crosses);
+        fprintf(out, "    uint8_t v = %s;\n", reach ? "machine_memory[ea]" : "read_fast_inline(ea)");
+        emit_modify(out, o);
+        if (reach == 2) {
+            fprintf(out, "    machine_memory[ea] = r;\n");
+        } else if (reach == 3) {
+            fprintf(out, "    (void)r; // module or ROM: flags only, nothing written\n");
+        } else {
+            fprintf(out, "    write_fast_inline(ea, r);\n");
+        }
+    }
+    fprintf(out, "    R -= %d;\n", cycles);
+}
+
+// Returns the statements of a register, flag or stack instruction, nullptr for other operations.
+static const char* implied_statements(operation o)
+{
+    switch (o) {
+        case OP_TAX: return "X = A;\n    NZ = X;";
+        case OP_TAY: return "Y = A;\n    NZ = Y;";
+        case OP_TXA: return "A = X;\n    NZ = A;";
+        case OP_TYA: return "A = Y;\n    NZ = A;";
+        case OP_TSX: return "X = S;\n    NZ = X;";
+        case OP_TXS: return "S = X;";
+        case OP_INX: return "X++;\n    NZ = X;";
+        case OP_INY: return "Y++;\n    NZ = Y;";
+        case OP_DEX: return "X--;\n    NZ = X;";
+        case OP_DEY: return "Y--;\n    NZ = Y;";
+        case OP_CLC: return "FC = 0;";
+        case OP_SEC: return "FC = 1;";
+        case OP_CLI: return "P &= ~0x04;";
+        case OP_SEI: return "P |= 0x04;";
+        case OP_CLV: return "P &= ~0x40;";
+        case OP_CLD: return "P &= ~0x08;";
+        case OP_SED: return "P |= 0x08;";
+        case OP_NOP: return "// nothing";
+        case OP_PHA: return "machine_memory[0x100 + S] = A;\n    S--;";
+        case OP_PHX: return "machine_memory[0x100 + S] = X;\n    S--;";
+        case OP_PHY: return "machine_memory[0x100 + S] = Y;\n    S--;";
+        case OP_PHP: return "machine_memory[0x100 + S] = join_status(P, NZ, FC) | 0x30;\n    S--;";
+        case OP_PLA: return "S++;\n    A = machine_memory[0x100 + S];\n    NZ = A;";
+        case OP_PLX: return "S++;\n    X = machine_memory[0x100 + S];\n    NZ = X;";
+        case OP_PLY: return "S++;\n    Y = machine_memory[0x100 + S];\n    NZ = Y;";
+        case OP_PLP: return "S++;\n    P = machine_memory[0x100 + S] | 0x30;\n    NZ = status_nz(P);\n    FC = P & 1;";
+        default: return nullptr;
+    }
+}
+
+// Writes a control transfer: branches, BRA, JMP, JSR, RTS and RTI.
+static void emit_transfer(FILE* out, operation o, uint8_t op, uint16_t a, uint16_t word,
+                          uint8_t op1, uint32_t layout_next)
+{
+    uint16_t after = static_cast<uint16_t>(a + 2);
+    uint16_t target = static_cast<uint16_t>(after + static_cast<int8_t>(op1));
+    // A taken branch costs 3, or 4 when the target lies in another page than a + 2.
+    int taken = (after ^ target) > 0xFF ? 4 : 3;
+    if (o >= OP_BPL && o <= OP_BEQ) {
+        fprintf(out, "    if (%s) {\n        R -= %d;\n", branch_conditions[o - OP_BPL], taken);
+        emit_continue(out, target, ~0u, "        ");
+        fprintf(out, "    }\n    R -= 2;\n");
+        emit_continue(out, after, layout_next, "    ");
+        return;
+    }
+    switch (o) {
+        case OP_BRA:
+            fprintf(out, "    R -= %d;\n", taken);
+            emit_continue(out, target, layout_next, "    ");
+            return;
+        case OP_JMP:
+            if (op == 0x4C) {
+                fprintf(out, "    R -= 3;\n");
+                emit_continue(out, word, layout_next, "    ");
+                return;
+            }
+            stats.computed_transfers++;
+            if (op == 0x6C) {
+                // The pointer is read at run time, its high byte at abs + 1 without a page wrap.
+                char lo[64];
+                char hi[64];
+                constant_read(lo, sizeof lo, word, false);
+                constant_read(hi, sizeof hi, (word + 1) & 0xFFFF, false);
+                fprintf(out, "    uint8_t lo = %s;\n    PC = lo | %s << 8;\n", lo, hi);
+            } else {
+                fprintf(out, "    uint16_t t = 0x%04X + X;\n", word);
+                fprintf(out, "    uint8_t lo = read_fast_inline(t);\n");
+                fprintf(out, "    PC = lo | read_fast_inline(uint16_t(t + 1)) << 8;\n");
+            }
+            fprintf(out, "    R -= 6;\n    goto dispatch;\n");
+            return;
+        case OP_JSR:
+            // Pushes the address of the JSR's last byte, high byte first.
+            fprintf(out, "    machine_memory[0x100 + S] = 0x%02X;\n", (a + 2) >> 8);
+            fprintf(out, "    machine_memory[0x100 + uint8_t(S - 1)] = 0x%02X;\n", (a + 2) & 0xFF);
+            fprintf(out, "    S -= 2;\n    R -= 6;\n");
+            if (word < ROM_ENTRY_FIRST) {
+                stats.calls_out_of_rom++;
+                fprintf(out, "    PC = 0x%04X; // outside the ROM\n    goto dispatch;\n", word);
+            } else {
+                emit_continue(out, word, layout_next, "    ");
+            }
+            return;
+        case OP_RTS:
+            stats.computed_transfers++;
+            fprintf(out, "    uint8_t lo = machine_memory[0x100 + uint8_t(S + 1)];\n");
+            fprintf(out, "    uint8_t hi = machine_memory[0x100 + uint8_t(S + 2)];\n");
+            fprintf(out, "    S += 2;\n    PC = uint16_t((lo | hi << 8) + 1);\n");
+            fprintf(out, "    R -= 6;\n    goto dispatch;\n");
+            return;
+        case OP_RTI:
+            stats.computed_transfers++;
+            fprintf(out, "    P = machine_memory[0x100 + uint8_t(S + 1)] | 0x30;\n");
+            fprintf(out, "    NZ = status_nz(P);\n    FC = P & 1;\n");
+            fprintf(out, "    uint8_t lo = machine_memory[0x100 + uint8_t(S + 2)];\n");
+            fprintf(out, "    uint8_t hi = machine_memory[0x100 + uint8_t(S + 3)];\n");
+            fprintf(out, "    S += 3;\n    PC = lo | hi << 8;\n");
+            fprintf(out, "    R -= 6;\n    goto dispatch;\n");
+            return;
+        default:
+            return;
+    }
+}
+
+void emit_block(FILE* out, uint16_t a, uint32_t layout_next)
+{
+    uint8_t op = rom_byte(a);
+    uint8_t op1 = rom_byte(a + 1u);
+    uint8_t op2 = rom_byte(a + 2u);
+    uint16_t word = static_cast<uint16_t>(op1 | op2 << 8);
+    const opcode_info& info = opcode_table[op];
+    operation o = operation_of(op);
+    char text[64];
+    disassemble(text, sizeof text, a, op, op1, op2);
+    if (!opcode_seen[op]) {
+        opcode_seen[op] = 1;
+        stats.opcodes_used++;
+    }
+    fprintf(out, "/* %04X  %s */\n", a, text);
+    fprintf(out, "L%04X:\n    if (__builtin_expect(R <= 0, 0)) {\n        PC = 0x%04X;\n        goto budget_exit;\n    }\n",
+            a, a);
+    fprintf(out, "{\n");
+    int cycles = info.base_cycles;
+    const char* implied = implied_statements(o);
+    if (implied) {
+        fprintf(out, "    %s\n    R -= %d;\n", implied, cycles);
+    } else if (o == OP_STA || o == OP_STX || o == OP_STY || o == OP_STZ) {
+        emit_write_op(out, o, info.mode, op1, word, cycles);
+    } else if (o >= OP_ASL && o <= OP_TRB && o != OP_BIT) {
+        emit_modify_op(out, o, info.mode, op1, word, cycles);
+    } else if (o <= OP_BIT) {
+        emit_read_op(out, o, info.mode, op1, word, cycles);
+    } else {
+        emit_transfer(out, o, op, a, word, op1, layout_next);
+        fprintf(out, "}\n");
+        return;
+    }
+    emit_continue(out, a + info.length, layout_next, "    ");
+    fprintf(out, "}\n");
+}

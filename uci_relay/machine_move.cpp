@@ -1,0 +1,184 @@
+// The machine's move after the think loop and the answer of the go: the shown
+// move is checked against the relay's rules, reported, played on the sensory
+// board and recorded with the reply the machine expects. Both answers with a
+// move, the machine's and the emergency move, end in answer_go.
+#include "machine_move.h"
+#include "emergency_move.h"
+#include "go_command.h"
+#include "machine_boot.h"
+#include "machine_keys.h"
+#include "machine_ram.h"
+#include "relay_state.h"
+#include "think_loop.h"
+#include "journal.h"
+#include "machine_core/bus.h"
+#include "machine_core/cpu.h"
+#include "platform/platform.h"
+#include "relay_rules/rules.h"
+#include "translated_rom/run_loop.h"
+
+#include <cstdio>
+#include <cstring>
+
+constexpr double INFINITE_STOP_POLL_SECONDS = 0.005;
+constexpr uint16_t RAM_EXPECTED_REPLY = RAM_PV + 2; // the PV's second pair
+
+// Reports and clears the interpreter counters, waits for the stop of a go infinite,
+// then sends the bestmove line.
+int answer_go(const char* move, int result)
+{
+    if (interp_passages != 0) {
+        journal_printf("interprete utilise : %llu passages, %llu instructions",
+                       (unsigned long long)interp_passages,
+                       (unsigned long long)interp_instructions);
+        interp_passages = 0;
+        interp_instructions = 0;
+    }
+    if (go_infinite)
+        while (stop_go_count.load() < go_count)
+            sleep_seconds(INFINITE_STOP_POLL_SECONDS);
+    if (result == 1 && machine_context.ponder_text[0] != 0)
+        uci_printf("bestmove %s ponder %s", move, machine_context.ponder_text);
+    else
+        uci_printf("bestmove %s", move);
+    machine_context.last_go_played = result;
+    return result;
+}
+
+// Finds the legal move of the board with these squares and promotion code.
+static int find_legal(const relay_board* board, int from, int to, int promo, relay_move* out)
+{
+    static relay_move moves[MOVE_LIST_CAPACITY];
+    int n = legal_moves(board, moves);
+    for (int i = 0; i < n; i++) {
+        if (moves[i].from == from && moves[i].to == to && moves[i].promo == promo) {
+            *out = moves[i];
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Sends the search's last info line: depth, score, nodes and rate, no PV; or,
+// for a move shown without thinking, the book line with its first PV move.
+static void send_final_info(const think_result* result, double real_s)
+{
+    search_info info;
+    int decoded = read_search_info(&info, &result->think_board);
+    int milliseconds = (int)(real_s * 1000);
+    if (result->nodes != 0) {
+        char line[256];
+        int depth = machine_memory[RAM_DEPTH];
+        char* cursor = line + sprintf(line, "info depth %d", depth != 0 ? depth : 1);
+        if (decoded)
+            append_score(&cursor, info.score);
+        uint64_t nps = 0;
+        if (real_s > 0.01 && result->nodes >= result->node_base)
+            nps = (uint64_t)((double)(result->nodes - result->node_base) / real_s);
+        sprintf(cursor, " nodes %llu nps %llu time %d", (unsigned long long)result->nodes,
+                (unsigned long long)nps, milliseconds);
+        uci_printf("%s", line);
+    } else if (decoded) {
+        uci_printf("info depth 0 score cp 0 time %d pv %s", milliseconds, info.pv[0]);
+    }
+}
+
+// Journals the search statistics: machine seconds against real seconds and nodes.
+static void journal_statistics(const think_result* result, uint64_t cycles_end, double real_s)
+{
+    double machine_s = (double)cycles_end / MACHINE_CLOCK_HZ - think_start_seconds.machine;
+    double ratio = real_s > 0.0005 ? machine_s / real_s : 0;
+    double rate = machine_s > 0.01 ? (double)result->nodes / machine_s : 0;
+    journal_printf("  %s : %.2f s de machine en %.3f s reelles (x %.0f) ; %llu noeuds, %.0f par "
+                   "seconde de machine",
+                   result->nodes != 0 ? "reflexion" : "livre", machine_s, real_s, ratio,
+                   (unsigned long long)result->nodes, rate);
+}
+
+// Notes the reply the machine thinks on (queen for a pawn reaching the last rank)
+// and the RAM snapshot the permanent-brain loop compares against.
+static void note_ponder_move(const relay_board* think_board, const relay_move* shown)
+{
+    static relay_move replies[MOVE_LIST_CAPACITY];
+    relay_board after = *think_board;
+    make_move(&after, shown);
+    int n = legal_moves(&after, replies);
+    uint8_t b1 = machine_memory[RAM_EXPECTED_REPLY];
+    uint8_t b2 = machine_memory[RAM_EXPECTED_REPLY + 1];
+    if (((b1 | b2) & 0x88) == 0) {
+        int from = relay_square_of(b1);
+        int to = relay_square_of(b2);
+        for (int i = 0; i < n; i++) {
+            if (replies[i].from == from && replies[i].to == to &&
+                (replies[i].promo == 0 || replies[i].promo == PIECE_QUEEN)) {
+                move_to_text(&replies[i], machine_context.ponder_text);
+                machine_context.ponder_move = replies[i];
+                break;
+            }
+        }
+    }
+    memcpy(machine_context.ram_snapshot, machine_memory + RAM_DEPTH, RAM_SNAPSHOT_BYTES);
+    journal_printf(
+        "permanent brain : la machine reflechit sur %c%c%c%c%s", 'a' + (b1 & 7), '1' + (b1 >> 4),
+        'a' + (b2 & 7), '1' + (b2 >> 4),
+        ponder_option ? "" : " (Ponder non coche : elle reste arretee jusqu'au coup adverse)");
+}
+
+// Runs the steps after the think loop in their order.
+void finish_machine_move(const think_result* result)
+{
+    double now_end = now_seconds();
+    uint64_t cycles_end = cpu_state.cycles;
+    uint8_t state = machine_memory[RAM_STATE];
+    if (state != MACHINE_STATE_SHOWING_MOVE) {
+        journal_printf("la machine ne montre pas de coup (etat %d : mat, pat ou partie finie pour "
+                       "elle)",
+                       state);
+        machine_context.machine_in_sync = 0;
+        emergency_move();
+        return;
+    }
+    const uint8_t* shown_bytes = machine_memory + RAM_SHOWN_MOVE;
+    relay_move shown_move;
+    if (((shown_bytes[0] | shown_bytes[1]) & 0x88) != 0 ||
+        !find_legal(&result->think_board, relay_square_of(shown_bytes[0]),
+                    relay_square_of(shown_bytes[1]), shown_bytes[2], &shown_move)) {
+        journal_printf("coup montre illegal pour le relais : %02x %02x %02x", shown_bytes[0],
+                       shown_bytes[1], shown_bytes[2]);
+        machine_context.machine_in_sync = 0;
+        emergency_move();
+        return;
+    }
+    double real_s = now_end - result->t0;
+    send_final_info(result, real_s);
+    journal_statistics(result, cycles_end, real_s);
+
+    sensor_move(&result->think_board, shown_move.from, shown_move.to);
+    for (int i = 0; i < MOVE_TAKEN_POLLS && machine_memory[RAM_STATE] != MACHINE_STATE_WAITING; i++)
+        run_machine_for(POLL_CYCLES);
+    if (machine_memory[RAM_STATE] != MACHINE_STATE_WAITING) {
+        journal_printf("coup de la machine execute, mais elle reste dans l'etat %d",
+                       machine_memory[RAM_STATE]);
+        machine_context.machine_in_sync = 0;
+    }
+    move_text text;
+    move_to_text(&shown_move, text);
+    record_machine_move(&shown_move, text);
+    machine_context.ponder_text[0] = 0;
+    if (machine_context.machine_in_sync) {
+        if (machine_memory[RAM_PONDERING] != 0) {
+            note_ponder_move(&result->think_board, &shown_move);
+        } else if (!machine_board_matches(&machine_context.machine_board)) {
+            journal_printf("apres le coup : position de la machine differente de celle du relais");
+            machine_context.machine_in_sync = 0;
+        }
+    }
+    for (int i = 0; i < received_legal_count; i++) {
+        const relay_move* m = &received_legal_moves[i];
+        if (m->from == shown_move.from && m->to == shown_move.to && m->promo == shown_move.promo) {
+            answer_go(text, 1);
+            return;
+        }
+    }
+    emergency_move();
+}

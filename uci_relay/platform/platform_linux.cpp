@@ -1,0 +1,191 @@
+// The Linux side of the relay's platform layer: CLOCK_MONOTONIC, nanosleep,
+// getpid, mkdir, /proc/self/exe, the reader thread on pthreads and the line
+// queue's mutex with its two condition variables. Linux has no crash report.
+#include "platform.h"
+#include "../line_queue.h"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+static pthread_mutex_t ring_lock = PTHREAD_MUTEX_INITIALIZER;
+// Signalled when a line is queued: the main thread waits on it in take_line.
+static pthread_cond_t lines_ready = PTHREAD_COND_INITIALIZER;
+// Signalled when a line is taken: the reader waits on it while the ring is full.
+static pthread_cond_t slot_free = PTHREAD_COND_INITIALIZER;
+
+// Reads CLOCK_MONOTONIC as seconds.
+double now_seconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+// Sleeps whole seconds and the rest in nanoseconds; an early wake-up is not resumed.
+void sleep_seconds(double seconds)
+{
+    if (!(seconds > 0.0))
+        return;
+    // Keeps the conversion to time_t defined whatever the caller computed.
+    if (seconds > 1e6)
+        seconds = 1e6;
+    timespec ts;
+    ts.tv_sec = (time_t)seconds;
+    ts.tv_nsec = (long)((seconds - (double)ts.tv_sec) * 1e9);
+    if (ts.tv_nsec > 999999999)
+        ts.tv_nsec = 999999999;
+    nanosleep(&ts, nullptr);
+}
+
+// Returns getpid.
+int process_id()
+{
+    return (int)getpid();
+}
+
+// Creates the directory with mode 0777 and ignores the result.
+void make_directory(const char* path)
+{
+    (void)mkdir(path, 0777);
+}
+
+// Reads /proc/self/exe, or copies argument 0 when that link cannot be read.
+void find_executable_path(char* out, int capacity, const char* argument0)
+{
+    out[0] = 0;
+    if (capacity < 2)
+        return;
+    ssize_t n = readlink("/proc/self/exe", out, (size_t)capacity - 1);
+    if (n >= 1) {
+        out[n] = 0;
+        return;
+    }
+    if (argument0 == nullptr)
+        argument0 = "";
+    snprintf(out, (size_t)capacity, "%s", argument0);
+}
+
+// Converts time() with localtime.
+void local_time_of_day(int* hour, int* minute, int* second)
+{
+    time_t t = time(nullptr);
+    tm parts;
+    if (localtime_r(&t, &parts) == nullptr) {
+        *hour = *minute = *second = 0;
+        return;
+    }
+    *hour = parts.tm_hour;
+    *minute = parts.tm_min;
+    *second = parts.tm_sec;
+}
+
+// Does nothing: a fatal signal takes the system's default action.
+void install_crash_report() {}
+
+// Calls _exit.
+void exit_process_now(int status)
+{
+    _exit(status);
+}
+
+struct large_stack_call {
+    int (*body)(int, char**);
+    int argc;
+    char** argv;
+    int result;
+};
+
+// Runs the body of a large_stack_call on its thread.
+static void* large_stack_entry(void* argument)
+{
+    large_stack_call* call = (large_stack_call*)argument;
+    call->result = call->body(call->argc, call->argv);
+    return nullptr;
+}
+
+// Starts a pthread with a 16 MB stack (the executable header's request is ignored
+// by the kernel and by qemu) and joins it; runs the body here when that fails.
+int run_with_large_stack(int (*body)(int, char**), int argc, char** argv)
+{
+    static large_stack_call call;
+    call = {body, argc, argv, 0};
+    pthread_attr_t attributes;
+    pthread_t thread;
+    int started = 0;
+    if (pthread_attr_init(&attributes) == 0) {
+        if (pthread_attr_setstacksize(&attributes, MAIN_STACK_BYTES) == 0 &&
+            pthread_create(&thread, &attributes, large_stack_entry, &call) == 0)
+            started = 1;
+        pthread_attr_destroy(&attributes);
+    }
+    if (!started)
+        return body(argc, argv);
+    pthread_join(thread, nullptr);
+    return call.result;
+}
+
+// Calls stdin_reader on the reader thread.
+static void* reader_entry(void*)
+{
+    stdin_reader();
+    return nullptr;
+}
+
+// Starts the reader thread with default attributes; without it no command could
+// ever arrive, so a failure ends the process with a message on standard error.
+void start_reader_thread()
+{
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, reader_entry, nullptr) != 0) {
+        fprintf(stderr, "machine-relay: impossible de lancer la lecture de l'entree\n");
+        exit_process_now(1);
+    }
+}
+
+// Nothing to do: the mutex and the condition variables are static initialisers.
+void ring_primitives_init() {}
+
+// Takes the mutex; waits on slot_free while the ring is full (255 lines waiting).
+void ring_lock_for_queue()
+{
+    pthread_mutex_lock(&ring_lock);
+    while ((ring_write + 1) % LINE_RING_SLOTS == ring_read)
+        pthread_cond_wait(&slot_free, &ring_lock);
+}
+
+// Signals lines_ready with the lock held, then releases it.
+void ring_unlock_after_queue()
+{
+    pthread_cond_signal(&lines_ready);
+    pthread_mutex_unlock(&ring_lock);
+}
+
+// Takes the mutex; waits on lines_ready while the ring is empty.
+void ring_lock_for_take()
+{
+    pthread_mutex_lock(&ring_lock);
+    while (ring_read == ring_write)
+        pthread_cond_wait(&lines_ready, &ring_lock);
+}
+
+// Takes the mutex and keeps it only when a line is queued.
+int ring_lock_for_poll()
+{
+    pthread_mutex_lock(&ring_lock);
+    if (ring_read != ring_write)
+        return 1;
+    pthread_mutex_unlock(&ring_lock);
+    return 0;
+}
+
+// Signals slot_free with the lock held, then releases it.
+void ring_unlock_after_take()
+{
+    pthread_cond_signal(&slot_free);
+    pthread_mutex_unlock(&ring_lock);
+}
