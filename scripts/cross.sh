@@ -143,13 +143,20 @@ run_win() {
 
     test_start=$(date +%s)
     export WINEDEBUG=-all
-    # A fresh wine prefix takes several seconds to set up: done once, before the tests.
-    wine wineboot --init >/dev/null 2>&1 || true
-    wineserver -w
+    # One wine session for all the tests: its server stays up, and the system
+    # processes that the first program starts are started here with no pipe of
+    # ours (they would keep a test's pipes open for seconds after the relay ends,
+    # and a server that exits between two tests can drop the next one's start).
+    # A fresh wine prefix also takes several seconds to set up: done here once.
+    mkdir -p "${WINEPREFIX:-$HOME/.wine}"
+    wineserver -p </dev/null >/dev/null 2>&1
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wine wineboot --init </dev/null >/dev/null 2>&1 || true
     ORVA_CROSS_RELAY="$dir/bin/machine-relay.exe" ORVA_CROSS_LAUNCHER=wine \
         ORVA_CROSS_CRASH_PROBE="$dir/tests/platform/platform_crash_probe.exe" \
         "$host/bin/cross_relay_tests"
-    wineserver -w
+    wineserver -k 2>/dev/null || true
+    trap - EXIT
     summary+=("win: install $install_seconds s, build $build_seconds s, tests $(since "$test_start") s")
 }
 

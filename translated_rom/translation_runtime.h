@@ -3,37 +3,19 @@
 // and the inline forms of the run-time-address memory routines.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "machine_core/bus.h"
 #include "machine_core/cpu.h"
 #include "machine_core/interpreter.h"
 #include "translated_rom/fast_ops.h"
 #include "translated_rom/run_loop.h"
 
-// The rare calls of translated blocks (the I/O window, decimal ADC and SBC) go
-// through these wrappers. On x86-64 they save every register they use, so the
-// blocks' register copies stay in host registers across them instead of being
-// kept in memory for the whole function; the generated unit is then compiled
-// with general registers only.
-#if defined(__x86_64__)
-#define PRESERVES_REGISTERS __attribute__((no_caller_saved_registers))
-#else
-#define PRESERVES_REGISTERS
-#endif
-
-// bus_read and bus_write for an address inside the I/O window.
-PRESERVES_REGISTERS uint8_t io_read(uint16_t address);
-PRESERVES_REGISTERS void io_write(uint16_t address, uint8_t value);
-
-// adc_op and sbc_op.
-PRESERVES_REGISTERS int adc_call(uint8_t* a, uint8_t* p, unsigned operand);
-PRESERVES_REGISTERS int sbc_call(uint8_t* a, uint8_t* p, unsigned operand);
-
 // Reads a byte at an address computed at run time: the I/O window through the
 // bus, everything else straight from the memory image.
 [[gnu::always_inline]] inline uint8_t read_fast_inline(uint16_t address)
 {
     if (static_cast<uint16_t>(address - 0x2000) < 0x2000) {
-        return io_read(address);
+        return bus_read(address);
     }
     return machine_memory[address];
 }
@@ -45,8 +27,21 @@ PRESERVES_REGISTERS int sbc_call(uint8_t* a, uint8_t* p, unsigned operand);
     if (address < 0x2000) {
         machine_memory[address] = value;
     } else if (address < 0x4000) {
-        io_write(address, value);
+        bus_write(address, value);
     }
+}
+
+// Returns the little-endian word at a zero-page address below 0xFF (a pointer
+// of the indirect modes): one 16-bit load on little-endian hosts.
+[[gnu::always_inline]] inline uint16_t zero_page_word(uint8_t address)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t word;
+    memcpy(&word, machine_memory + address, 2);
+    return word;
+#else
+    return static_cast<uint16_t>(machine_memory[address] | machine_memory[address + 1] << 8);
+#endif
 }
 
 // Translated code keeps N and Z together in one value nz: Z is set when its
@@ -71,29 +66,48 @@ PRESERVES_REGISTERS int sbc_call(uint8_t* a, uint8_t* p, unsigned operand);
 }
 
 // Runs decimal ADC (subtract false) or SBC (subtract true) through adc_op or
-// sbc_op on copies; returns the new A in bits 0-7 and the new P in bits 8-15.
+// sbc_op on copies, so that the register copies never have their address
+// taken; returns the new A in bits 0-7 and the new P in bits 8-15.
 [[gnu::always_inline]] inline unsigned decimal_packed(bool subtract, uint8_t a, uint8_t p,
                                                       unsigned operand)
 {
     uint8_t ta = a;
     uint8_t tp = p;
     if (subtract) {
-        sbc_call(&ta, &tp, operand);
+        sbc_op(&ta, &tp, operand);
     } else {
-        adc_call(&ta, &tp, operand);
+        adc_op(&ta, &tp, operand);
     }
     return ta | tp << 8;
 }
 
-// On x86-64 with GCC the register copies of the blocks are bound to host
-// registers: in one very large function the allocator left to itself keeps the
-// hottest of them in memory. Every call that machine_run_until makes preserves
-// all registers (the wrappers above and its interpreter loop), so the copies
-// survive them. Elsewhere they are ordinary locals.
+// On x86-64 with GCC the hottest register copies of the blocks are bound to
+// host registers: in one very large function the allocator left to itself
+// keeps them in memory. Only registers that every call preserves in both the
+// System V and the Windows ABI are used (rbx, r12-r15; rbp stays free for a
+// frame pointer), so the copies survive the calls of the blocks. Elsewhere
+// they are ordinary locals.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define PINNED register
 #define HOST_REGISTER(name) asm(name)
 #else
 #define PINNED
 #define HOST_REGISTER(name)
+#endif
+
+// Spends the cycles n of an instruction from the budget copy R and makes the
+// next block's budget test, leaving for the label when the budget is reached
+// (R <= 0). On x86-64 with GCC one subtraction sets the flags that the test
+// uses; elsewhere it is the same in plain C.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SPEND(n, label)                                                                            \
+    asm goto("subq %1, %0\n\tjle %l[" #label "]" : "+r"(R) : "i"(n) : "cc" : label)
+#else
+#define SPEND(n, label)                                                                            \
+    do {                                                                                           \
+        R -= (n);                                                                                  \
+        if (__builtin_expect(R <= 0, 0)) {                                                         \
+            goto label;                                                                            \
+        }                                                                                          \
+    } while (0)
 #endif

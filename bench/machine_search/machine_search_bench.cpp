@@ -1,10 +1,17 @@
 // Runs the machine program's search for a fixed machine time on a few fixed
-// middlegame positions and prints the depth reached and the nodes per machine
-// second of each, their mean, and a node-count signature (the sum of the counts,
-// the same for interpreted and translated runs).
+// middlegame positions and prints the depth reached, the machine time at which
+// each depth from 3 on was completed, and the nodes per machine second of each,
+// their mean, the mean time to depth 5, and a node-count signature (the sum of
+// the counts, the same for interpreted and translated runs).
 #include <cstdio>
 #include <cstdlib>
 #include "engine_harness.h"
+
+// The engine's cell holding the depth of the iteration under way (internal).
+constexpr uint16_t ZP_ROOT_DEPTH = 0x73;
+constexpr int FIRST_DEPTH = 3;
+constexpr int LAST_DEPTH = 8;
+constexpr int SLICES_PER_SECOND = 50;
 
 // clang-format off
 static const char* const bench_positions[] = {
@@ -24,6 +31,7 @@ int main(int argc, char** argv)
     }
     uint64_t budget = static_cast<uint64_t>(seconds * MACHINE_CLOCK_HZ);
     double total_rate = 0;
+    double total_to_5 = 0;
     uint64_t signature = 0;
     int count = 0;
     for (const char* fen : bench_positions) {
@@ -37,7 +45,17 @@ int main(int argc, char** argv)
         machine_memory[RAM_TEST_STOP] = 0;
         uint64_t start = cpu_state.cycles;
         engine_start("search_run", 0, 0);
-        engine_run_for(budget, 100000);
+        double done_at[LAST_DEPTH + 1] = {};
+        uint64_t slice = MACHINE_CLOCK_HZ / SLICES_PER_SECOND;
+        while (cpu_state.cycles - start < budget) {
+            engine_run_for(slice, slice);
+            int completed = machine_memory[ZP_ROOT_DEPTH] - 1;
+            for (int d = FIRST_DEPTH; d <= LAST_DEPTH && d <= completed; d++) {
+                if (done_at[d] == 0) {
+                    done_at[d] = static_cast<double>(cpu_state.cycles - start) / MACHINE_CLOCK_HZ;
+                }
+            }
+        }
         machine_memory[RAM_TEST_STOP] = 1;
         engine_run_for(100000000, 1000);
         double machine_s = static_cast<double>(cpu_state.cycles - start) / MACHINE_CLOCK_HZ;
@@ -45,6 +63,14 @@ int main(int argc, char** argv)
         double rate = nodes / machine_s;
         printf("%-72s depth %2d nodes %8u  %7.0f nodes per machine second\n", fen,
                machine_memory[RAM_REC_DEPTH], nodes, rate);
+        printf("    completed:");
+        for (int d = FIRST_DEPTH; d <= LAST_DEPTH; d++) {
+            if (done_at[d] > 0) {
+                printf("  d%d %.2f s", d, done_at[d]);
+            }
+        }
+        printf("\n");
+        total_to_5 += done_at[5] > 0 ? done_at[5] : seconds;
         total_rate += rate;
         signature += nodes;
         count++;
@@ -52,5 +78,7 @@ int main(int argc, char** argv)
     printf("mean %.0f nodes per machine second over %d positions, %.1f machine s each; "
            "signature %llu\n",
            total_rate / count, count, seconds, static_cast<unsigned long long>(signature));
+    printf("mean time to depth 5: %.2f machine s (a position short of it counts %.1f s)\n",
+           total_to_5 / count, seconds);
     return 0;
 }

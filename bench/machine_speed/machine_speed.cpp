@@ -11,11 +11,13 @@
 #include <cstring>
 #include "machine_core/bus.h"
 #include "machine_core/cpu.h"
+#include "translated_rom/rom_digest.h"
 #include "translated_rom/run_loop.h"
 
 namespace workload_full {
 int machine_run_until(uint64_t deadline);
-}
+extern const uint64_t ROM_DIGEST_EXPECTED;
+} // namespace workload_full
 namespace workload_empty {
 int machine_run_until(uint64_t deadline);
 }
@@ -119,14 +121,15 @@ static double run_path(const char* name, int (*run)(uint64_t), double machine_se
     if (search) {
         printf("%-12s state %u, depth %u, nodes %u\n", "", machine_memory[0x0206],
                machine_memory[0x0200],
-               machine_memory[0x16D8] | machine_memory[0x16D9] << 8 |
-                   machine_memory[0x16DA] << 16 | machine_memory[0x16DB] << 24);
+               machine_memory[0x16D8] | machine_memory[0x16D9] << 8 | machine_memory[0x16DA] << 16 |
+                   machine_memory[0x16DB] << 24);
     }
     return factor;
 }
 
-// Reads a 32,768-byte image into rom; returns false when it cannot.
-static bool load_image(const char* path)
+// Reads a 32,768-byte image into rom; returns false when it cannot or when it
+// is not the image the translation was made from.
+static bool load_image(const char* path, uint64_t digest)
 {
     FILE* f = fopen(path, "rb");
     bool ok = f && fread(rom, 1, sizeof rom, f) == sizeof rom;
@@ -135,6 +138,9 @@ static bool load_image(const char* path)
     }
     if (!ok) {
         fprintf(stderr, "bench_machine_speed: cannot read %s\n", path);
+    } else if (rom_digest(rom) != digest) {
+        fprintf(stderr, "bench_machine_speed: %s is not the image that was translated\n", path);
+        ok = false;
     }
     return ok;
 }
@@ -160,13 +166,13 @@ int main(int argc, char** argv)
     printf("slices of %llu cycles, %.0f machine s per path\n",
            static_cast<unsigned long long>(SLICE_CYCLES), machine_seconds);
 #ifdef MACHINE_ROM_IMAGE
-    if (!load_image(MACHINE_ROM_IMAGE)) {
+    if (!load_image(MACHINE_ROM_IMAGE, ROM_DIGEST_EXPECTED)) {
         return 1;
     }
     compare_paths("search of the machine's ROM on the start position (" MACHINE_ROM_IMAGE ")",
                   machine_run_until, rom_empty::machine_run_until, machine_seconds, true);
 #endif
-    if (!load_image(WORKLOAD_IMAGE)) {
+    if (!load_image(WORKLOAD_IMAGE, workload_full::ROM_DIGEST_EXPECTED)) {
         return 1;
     }
     compare_paths("workload (" WORKLOAD_IMAGE ")", workload_full::machine_run_until,

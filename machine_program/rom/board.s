@@ -27,6 +27,7 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     stz sp_hi
     stz stopf
     stz hash_skip
+    jsr tt_clear
     jmp board_set_start
 .endproc
 
@@ -99,6 +100,8 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     bpl @clear
     stz ev
     stz ev+1
+    stz npm
+    stz pawns
     stz hz
     stz hz+1
     stz hz+2
@@ -145,6 +148,16 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     lda BOARD,y
     jsr pst_add
     ldy asave
+    lda BOARD,y         ; the material counts
+    and #7
+    tax
+    lda npm
+    clc
+    adc phase_val,x
+    sta npm
+    cpx #1
+    bne @next
+    inc pawns
 @next:
     iny
     tya

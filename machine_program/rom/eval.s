@@ -120,6 +120,30 @@ PST_KING = 0
       20,  30,  10,   0,   0,  10,  30,  20
 .segment "RODATA"
 
+; The endgame: npm of both sides together at most this (say a rook and a
+; minor piece each).
+ENDGAME_NPM = 6
+
+; Pieces besides pawns and kings in phase units, by type (npm).
+phase_val: .byte 0, 0, 1, 1, 2, 4, 0, 0
+
+; The king's value in the endgame by square (0x88 layout, both colours):
+; 36 in the centre down to -24 in the corners.
+king_centre:
+.repeat 128, I
+    .scope
+    f = I .mod 16
+    r = I / 16
+    df = (f < 4) * (3 - f) + (f >= 4) * (f - 4)
+    dr = (r < 4) * (3 - r) + (r >= 4) * (r - 4)
+    .if f > 7
+        .byte 0
+    .else
+        .byte <(36 - 10 * (df + dr))
+    .endif
+    .endscope
+.endrepeat
+
 ; 16 slots of 128 bytes, one per piece code 0..15 (codes 0, 7, 8 and 15 hold
 ; zeros). A black piece's table is white's mirrored rank for rank and negated.
 .align 256
@@ -273,22 +297,86 @@ key_seed .set key_seed & $FFFFFFFF
     rts
 .endproc
 
-; Returns the evaluation from the side to move's view.
-; In: ev, side. Out: A low byte, X high byte. Clobbers: nothing else.
+; Returns the evaluation from the side to move's view: ev, 0 when neither
+; side can mate (bare kings, or one minor piece alone), and in the endgame
+; the kings valued for their centre instead of their shelter.
+; In: ev, side, npm, pawns, plist. Out: A low byte, X high byte.
+; Clobbers: Y, t16.
 .proc eval_stm
+    lda pawns
+    bne :+
+    lda npm
+    cmp #2
+    bcs :+
+    lda #0              ; a known draw
+    tax
+    rts
+:   lda ev
+    sta t16
+    lda ev+1
+    sta t16+1
+    lda npm
+    cmp #ENDGAME_NPM + 1
+    bcs @view
+    ldy plist           ; white king: its shelter value out, its centre value in
+    bmi @black_king
+    lda t16
+    sec
+    sbc pst + 6 * 128,y
+    sta t16
+    lda t16+1
+    sbc pst + 6 * 128 + 8,y
+    sta t16+1
+    lda king_centre,y
+    jsr add_signed
+@black_king:
+    ldy plist+16
+    bmi @view
+    lda t16
+    sec
+    sbc pst + 14 * 128,y
+    sta t16
+    lda t16+1
+    sbc pst + 14 * 128 + 8,y
+    sta t16+1
+    lda king_centre,y
+    eor #$FF            ; minus the value: its complement plus one
+    clc
+    adc #1
+    jsr add_signed
+@view:
     lda side
     bne @black
-    lda ev
-    ldx ev+1
+    lda t16
+    ldx t16+1
     rts
 @black:
     sec
     lda #0
-    sbc ev
+    sbc t16
     pha
     lda #0
-    sbc ev+1
+    sbc t16+1
     tax
     pla
     rts
+.endproc
+
+; Adds a signed byte to t16.
+; In: A. Out: t16. Clobbers: A.
+.proc add_signed
+    clc
+    bit #$80
+    bne @negative
+    adc t16
+    sta t16
+    bcc :+
+    inc t16+1
+:   rts
+@negative:
+    adc t16
+    sta t16
+    bcs :+
+    dec t16+1
+:   rts
 .endproc

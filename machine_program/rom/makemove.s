@@ -48,7 +48,11 @@ castle_mask:
     sta u_h2,x
     lda hmc
     sta u_hmc,x
-:   ldy m_from
+:   lda npm
+    sta u_npm,x
+    lda pawns
+    sta u_pawns,x
+    ldy m_from
     lda BOARD,y
     sta m_piece
     ldy m_to
@@ -107,6 +111,34 @@ castle_mask:
     sta BOARD,y
     jsr pst_shift
 @placed:
+    ldx cply            ; the material counts
+    lda u_cap,x
+    beq @promoted
+    and #7
+    tay
+    cpy #1
+    bne :+
+    dec pawns
+:   lda npm
+    sec
+    sbc phase_val,y
+    sta npm
+@promoted:
+    lda m_kind
+    bit #KIND_PROMOTION
+    beq @castling
+    dec pawns
+    lsr a
+    lsr a
+    lsr a
+    lsr a
+    and #7
+    tay
+    lda npm
+    clc
+    adc phase_val,y
+    sta npm
+@castling:
     lda m_kind
     and #KIND_CASTLING
     beq @rights
@@ -296,6 +328,10 @@ castle_mask:
     sta plist,x
     ldx cply
 @state:
+    lda u_npm,x
+    sta npm
+    lda u_pawns,x
+    sta pawns
     lda u_castle,x
     sta castle
     lda u_ep,x

@@ -95,7 +95,7 @@ align_slider:
 ; Writes the pseudo-legal moves of the side to move into the current list.
 ; In: side, ep_sq, castle, gmode (0 all, 1 captures and queen promotions only),
 ;     gincheck (non-zero: no castling), gpoll (non-zero: call search_poll every
-;     eighth piece), pf/pt/pk/ps pointing at the list. Out: Y = entry count.
+;     fourth piece), pf/pt/pk/ps pointing at the list. Out: Y = entry count.
 ; Clobbers: A, X, tmp, tmp2, generator cells, attack-test cells.
 .proc gen_moves
     ldy #0
@@ -141,7 +141,7 @@ next_piece:
     lda gi
     cmp gend
     beq g_done
-    and #7              ; in the search, every eighth piece: the mailbox
+    and #3              ; in the search, every fourth piece: the mailbox
     bne g_piece
     lda gpoll
     beq g_piece

@@ -1,12 +1,19 @@
 ; The search: iterative deepening over a principal-variation alpha-beta search
-; with check extension and a captures-only quiescence search, moves ordered
-; by the previous PV, MVV-LVA captures and promotions; repetitions of the
-; path or of the game history score as draws. The search record at $0200 and
-; the node counter are published as the search goes.
+; with check extension, a transposition table, null-move pruning, late-move
+; reductions and a captures-only quiescence search that passes over losing
+; captures; moves ordered by the previous PV, the hash move, MVV-LVA captures
+; and promotions, then killers. Repetitions of the path or of the game history
+; score as draws. The search record at $0200 and the node counter are
+; published as the search goes.
 .setcpu "65C02"
 .include "engine_zp.inc"
 
-MAX_DEPTH = 24                  ; iterations stop here (then wait for the stop)
+MAX_DEPTH = 20                  ; iterations stop here (then wait for the stop)
+LMR_DEPTH = 3                   ; late-move reductions from this depth on
+LMR_MOVES = 4                   ; from this legal move on
+NULL_DEPTH = 5                  ; null-move pruning from this depth on
+MS_FULL_LIMIT  = MOVE_STACK - LEGAL_LIST_ENTRIES ; a full list starts below this entry
+MS_QUIET_LIMIT = MOVE_STACK - 80 ; a list of captures starts below this entry
 LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
 
 ; Branches when the int16 at a (lo, hi) is greater than the one at b; both
@@ -150,13 +157,17 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     lda n_depth,x
     bmi @quiesce
     bne @full
+    lda n_check,x       ; a check at the horizon is answered in full
+    bne @full
 @quiesce:
     jmp qsearch_body
 @full:
     cpx #LEAF_PLY
     bcs @static
-    lda sp_hi           ; fewer than 256 free entries left: a leaf
-    cmp #>MS_LIMIT
+    lda sp_lo           ; no room for a whole list: a leaf
+    cmp #<MS_FULL_LIMIT
+    lda sp_hi
+    sbc #>MS_FULL_LIMIT
     bcc @room
 @static:
     jsr eval_stm
@@ -168,6 +179,22 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sta gincheck
     beq :+
     inc n_depth,x       ; check extension
+:   lda n_alo,x         ; alpha on entry tells the bound kept in the table
+    sta n_a0lo,x
+    lda n_ahi,x
+    sta n_a0hi,x
+    lda #$FF
+    sta n_bmi,x
+    jsr tt_probe
+    bcc :+
+    rts                 ; the table's score cuts the node
+:   jsr try_null
+    bcc :+
+    rts                 ; the null move fails high (or a stop)
+:   ldx cply            ; the null move's search took the hash move's cells
+    jsr tt_probe
+    bcc :+
+    rts
 :   jsr open_list
     stz gmode
     jsr gen_moves
@@ -176,9 +203,15 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     lda stopf
     beq :+
     jmp ret_zero
-:   lda follow_pv
+:   jsr mark_hints
+    jsr search_poll     ; the marks take long on a full list
+    lda follow_pv
     beq :+
     jsr mark_pv_move
+:   jsr search_poll
+    lda stopf
+    beq :+
+    jmp ret_zero
 :   ldx cply
     stz n_idx,x
     stz n_legal,x
@@ -186,6 +219,7 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sta n_bestlo,x
     lda #>(-INF)
     sta n_besthi,x
+    stz n_plain,x
     jsr pick_ready      ; the pointers still point at the new list
     bra @picked
 @next:
@@ -214,6 +248,27 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     jsr child_full      ; the first move gets the whole window
     bra @searched
 @scout:
+    lda n_depth,x       ; late quiet moves are tried one ply shallower first
+    cmp #LMR_DEPTH
+    bcc @plain
+    lda n_legal,x
+    cmp #LMR_MOVES
+    bcc @plain
+    lda n_check,x
+    ora n_check+1,x
+    bne @plain
+    lda u_kind,x
+    and #KIND_CAPTURE | KIND_PROMOTION
+    bne @plain
+    lda pmax            ; the ordering score of the move: hash move, killers
+    bne @plain
+    jsr child_reduced
+    lda stopf
+    bne @searched
+    ldx cply
+    bgt16 sc, sc+1, {n_alo,x}, {n_ahi,x}, @plain
+    bra @searched       ; no better than alpha: as good as searched
+@plain:
     jsr child_null      ; the others are tried with a null window first
     lda stopf
     bne @searched
@@ -226,6 +281,7 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
 @searched:
     jsr unmake_move
     stz follow_pv
+    jsr search_poll     ; a cut can unwind many plies: the mailbox on the way
     lda stopf
     beq :+
     jmp ret_zero
@@ -236,6 +292,9 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sta n_bestlo,x
     lda sc+1
     sta n_besthi,x
+    lda n_idx,x         ; the entry just searched (pick_move moved it there)
+    dec a
+    sta n_bmi,x
     bgt16 sc, sc+1, {n_alo,x}, {n_ahi,x}, :+
     jmp @next
 :   lda sc
@@ -248,7 +307,9 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     jsr root_best
     ldx cply
 :   bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, :+
-    bra @return         ; sc >= beta: cut
+    jsr keep_killer     ; sc >= beta: cut
+    ldx cply
+    bra @return
 :   jmp @next
 @exhausted:
     ldx cply
@@ -273,6 +334,8 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sta sc
     lda n_besthi,x
     sta sc+1
+    jsr tt_store
+    ldx cply
 @restore:
     lda n_splo,x
     sta sp_lo
@@ -285,21 +348,10 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
 ; already counted): stand pat, then captures and queen promotions.
 ; In/Out: as negamax. Clobbers: A, X, Y, engine cells.
 .proc qsearch_body
-    lda side            ; the stand pat: ev from the side to move's view
-    bne :+
-    lda ev
+    jsr eval_stm        ; the stand pat
     sta sc
-    lda ev+1
-    sta sc+1
-    bra :++
-:   sec
-    lda #0
-    sbc ev
-    sta sc
-    lda #0
-    sbc ev+1
-    sta sc+1
-:   ldx cply
+    stx sc+1
+    ldx cply
     cpx #LEAF_PLY
     bcc :+
     rts
@@ -315,8 +367,10 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sta n_alo,x
     lda sc+1
     sta n_ahi,x
-:   lda sp_hi
-    cmp #>MS_LIMIT
+:   lda sp_lo           ; no room for a list of captures: the stand pat
+    cmp #<MS_QUIET_LIMIT
+    lda sp_hi
+    sbc #>MS_QUIET_LIMIT
     bcc :+
     rts
 :   jsr open_list
@@ -330,16 +384,23 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     jmp ret_zero
 :   ldx cply
     lda n_count,x
-    beq @return         ; no capture: the stand pat stands
-    stz n_idx,x
+    bne :+
+    jmp @return         ; no capture: the stand pat stands
+:   stz n_idx,x
     lda #1              ; captures cannot repeat a position: no hash below
     sta hash_skip
+    stz n_plain,x
     jsr pick_ready      ; the pointers still point at the new list
     bra @picked
 @next:
     jsr pick_move
 @picked:
     bcs @return
+    jsr losing_capture
+    bcc :+
+    jsr search_poll     ; a run of passed-over captures takes long
+    bra @next
+:
     jsr make_move
     jsr move_was_illegal
     bcc @legal
@@ -350,6 +411,7 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     jsr note_check
     jsr child_full
     jsr unmake_move
+    jsr search_poll     ; a cut can unwind many plies: the mailbox on the way
     lda stopf
     beq :+
     jmp ret_zero
@@ -528,7 +590,11 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     cpy pcnt
     bcs @none
     sty pbest
-    lda (ps),y
+    lda n_plain,x
+    beq :+
+    stz pmax            ; the rest is in list order
+    bra @found
+:   lda (ps),y
     sta pmax
     cmp #255
     beq @found          ; the PV move: nothing can beat it
@@ -544,7 +610,10 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sty pbest
     bra @scan
 @found:
-    ldy pbest
+    lda pmax            ; the best left scores 0: so does all the rest
+    bne :+
+    inc n_plain,x
+:   ldy pbest
     lda (pf),y
     sta m_from
     lda (pt),y
@@ -580,6 +649,7 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
 ; Out: sc from this node's view. Clobbers: A, X, Y, engine cells.
 .proc child_full
     ldx cply
+    stz n_null+1,x
     lda n_depth,x
     dec a
     sta n_depth+1,x
@@ -606,7 +676,9 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     ldx cply
     lda n_depth,x
     dec a
+window:
     sta n_depth+1,x
+    stz n_null+1,x
     lda n_alo,x         ; -alpha - 1 is the bitwise complement of alpha
     eor #$FF
     sta n_alo+1,x
@@ -638,6 +710,17 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sbc sc+1
     sta sc+1
     rts
+.endproc
+
+; Searches the move just made with the null window (-alpha - 1, -alpha), two
+; plies less (a late quiet move).
+; Out: sc from this node's view. Clobbers: A, X, Y, engine cells.
+.proc child_reduced
+    ldx cply
+    lda n_depth,x
+    dec a
+    dec a
+    jmp child_null::window
 .endproc
 
 ; Gives the move of the previous PV at this ply the top ordering score, or
@@ -862,5 +945,416 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sta sp_lo
     lda n_sphi,x
     sta sp_hi
+    rts
+.endproc
+
+; Empties the transposition table and the killer moves (once, at reset: the
+; table keeps what it learnt from one search to the next).
+; Clobbers: A, X.
+.proc tt_clear
+    ldx #TT_SIZE - 1
+@slot:
+    stz TT_DF,x
+    dex
+    bpl @slot
+    ldx #MAX_PLY - 1
+@ply:
+    stz k1_from,x
+    stz k1_to,x
+    stz k2_from,x
+    stz k2_to,x
+    dex
+    bpl @ply
+    rts
+.endproc
+
+; Looks the node up in the transposition table: takes its move as the hash
+; move, and its score when deep enough and its bound settles a null-window
+; node (the root and the principal variation are always searched).
+; In: X cply, hz, window and depth at cply. Out: tt_from/tt_to/tt_kind
+; ($80 in tt_from when none); carry set with sc when the node is settled.
+; Clobbers: A, Y.
+.proc tt_probe
+    lda #NO_SQUARE
+    sta tt_from
+    lda hz
+    and #TT_MASK
+    tay
+    lda TT_DF,y
+    beq @miss
+    lda TT_K1,y
+    cmp hz+1
+    bne @miss
+    lda TT_K2,y
+    cmp hz+2
+    bne @miss
+    lda TT_FROM,y
+    sta tt_from
+    lda TT_TO,y
+    sta tt_to
+    lda TT_KIND,y
+    sta tt_kind
+    cpx #0
+    beq @miss
+    lda TT_DF,y
+    and #$3F
+    cmp n_depth,x
+    bcc @miss           ; searched less deep than asked
+    sec                 ; a null window only: beta = alpha + 1
+    lda n_alo,x
+    adc #0
+    eor n_blo,x
+    bne @miss
+    lda n_ahi,x
+    adc #0
+    eor n_bhi,x
+    bne @miss
+    lda TT_SLO,y
+    sta sc
+    lda TT_SHI,y
+    sta sc+1
+    lda TT_DF,y
+    and #$C0
+    cmp #TT_EXACT
+    beq @hit
+    cmp #TT_LOWER
+    bne @upper
+    bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, @miss
+    bra @hit            ; sc >= beta
+@upper:
+    bgt16 sc, sc+1, {n_alo,x}, {n_ahi,x}, @miss
+@hit:                   ; sc <= alpha
+    sec
+    rts
+@miss:
+    clc
+    rts
+.endproc
+
+; Keeps the node's result in its table slot (always replacing): the best
+; move, the score and its bound; a mate score is kept with depth 0, so it
+; orders moves but never settles a node (its distance belongs to the path).
+; In: X cply, sc, n_bmi, window on entry and depth at cply, hz.
+; Clobbers: A, Y, tmp, tmp2, pointers.
+.proc tt_store
+    ldy #TT_LOWER
+    bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, :+
+    bra @bound          ; sc >= beta
+:   ldy #TT_EXACT
+    bgt16 sc, sc+1, {n_a0lo,x}, {n_a0hi,x}, @bound
+    ldy #TT_UPPER
+@bound:
+    sty tmp
+    lda sc+1            ; |sc| of 28,928 or more: no depth
+    sec
+    sbc #$71
+    cmp #$1F
+    bcc :+
+    lda n_depth,x
+    and #$3F
+    ora tmp
+    sta tmp
+:   lda #NO_SQUARE
+    sta tt_from
+    ldy n_bmi,x
+    cpy #$FF
+    beq @store
+    jsr node_ptrs
+    lda (pf),y
+    sta tt_from
+    lda (pt),y
+    sta tt_to
+    lda (pk),y
+    sta tt_kind
+@store:
+    lda hz
+    and #TT_MASK
+    tay
+    lda hz+1
+    sta TT_K1,y
+    lda hz+2
+    sta TT_K2,y
+    lda sc
+    sta TT_SLO,y
+    lda sc+1
+    sta TT_SHI,y
+    lda tt_from
+    sta TT_FROM,y
+    lda tt_to
+    sta TT_TO,y
+    lda tt_kind
+    sta TT_KIND,y
+    lda tmp
+    sta TT_DF,y
+    rts
+.endproc
+
+; Gives the hash move its ordering score (254, below the PV move) and the
+; quiet killer moves of this ply theirs (60 and 59, below every capture).
+; In: cply, pointers at the node's list, tt_from/tt_to/tt_kind.
+; Clobbers: A, X, Y, pcnt, kf1, kt1, kf2, kt2.
+.proc mark_hints
+    ldx cply
+    lda k1_from,x
+    sta kf1
+    lda k1_to,x
+    sta kt1
+    lda k2_from,x
+    sta kf2
+    lda k2_to,x
+    sta kt2
+    lda n_count,x
+    sta pcnt
+    ldy #0
+@loop:                  ; 29 cycles for an entry that is none of them
+    cpy pcnt
+    bcs @done
+    lda (pt),y
+    cmp tt_to
+    beq @hash
+@killers:
+    cmp kt1
+    beq @first
+@second:
+    cmp kt2
+    beq @other
+@next:
+    iny
+    bra @loop
+@done:
+    rts
+@hash:
+    lda (pf),y
+    cmp tt_from
+    bne :+
+    lda (pk),y
+    cmp tt_kind
+    bne :+
+    lda #254
+    sta (ps),y
+    bra @next
+:   lda (pt),y
+    bra @killers
+@first:
+    lda (ps),y
+    bne @next           ; captures, promotions and castlings keep theirs
+    lda (pf),y
+    cmp kf1
+    bne :+
+    lda #60
+    sta (ps),y
+    bra @next
+:   lda (pt),y
+    bra @second
+@other:
+    lda (ps),y
+    bne @next
+    lda (pf),y
+    cmp kf2
+    bne @next
+    lda #59
+    sta (ps),y
+    bra @next
+.endproc
+
+; Keeps the quiet move that just cut off as the first killer of the ply (the
+; first one moves to second place).
+; In: X cply, the move in the undo arrays. Clobbers: A.
+.proc keep_killer
+    lda u_kind,x
+    and #KIND_CAPTURE | KIND_PROMOTION
+    bne @done
+    lda u_from,x
+    cmp k1_from,x
+    bne @new
+    lda u_to,x
+    cmp k1_to,x
+    beq @done
+@new:
+    lda k1_from,x
+    sta k2_from,x
+    lda k1_to,x
+    sta k2_to,x
+    lda u_from,x
+    sta k1_from,x
+    lda u_to,x
+    sta k1_to,x
+@done:
+    rts
+.endproc
+
+; Tries the null move: when the side to move, not in check, with a piece
+; besides pawns, stands at or above beta even after passing, the node fails
+; high without a search of its own (null-window nodes of depth 3 or more,
+; not following the PV, not after a null move, beta not a mate score).
+; In: X cply. Out: carry set with sc when the node is cut (sc 0 after a stop).
+; Clobbers: A, X, Y, engine cells.
+.proc try_null
+    cpx #0
+    beq @no
+    lda follow_pv
+    bne @no
+    lda n_null,x
+    bne @no
+    lda n_check,x
+    bne @no
+    lda n_depth,x
+    cmp #NULL_DEPTH
+    bcc @no
+    lda n_bhi,x         ; beta a mate score: no
+    sec
+    sbc #$71
+    cmp #$1F
+    bcc @no
+    sec                 ; a null window only
+    lda n_alo,x
+    adc #0
+    eor n_blo,x
+    bne @no
+    lda n_ahi,x
+    adc #0
+    eor n_bhi,x
+    bne @no
+    jsr eval_stm        ; the static score must reach beta
+    sta t16
+    stx t16+1
+    ldx cply
+    bgt16 {n_blo,x}, {n_bhi,x}, t16, t16+1, @no
+    lda side            ; a piece besides the pawns and the king
+    asl a
+    tay
+    iny
+    lda #15
+    sta tmp
+@piece:
+    ldx plist,y
+    bmi :+
+    lda BOARD,x
+    and #7
+    cmp #2
+    bcs @go
+:   iny
+    dec tmp
+    bne @piece
+@no:
+    clc
+    rts
+@go:
+    ldx cply
+    lda ep_sq           ; pass: the en-passant square goes, the side flips
+    sta u_ep,x
+    lda hz
+    sta u_h0,x
+    lda hz+1
+    sta u_h1,x
+    lda hz+2
+    sta u_h2,x
+    lda hmc
+    sta u_hmc,x
+    lda #NO_SQUARE
+    sta ep_sq
+    stz hmc             ; nothing before the pass can repeat
+    lda hz
+    eor #SIDE_KEY0
+    sta hz
+    lda hz+1
+    eor #SIDE_KEY1
+    sta hz+1
+    lda hz+2
+    eor #SIDE_KEY2
+    sta hz+2
+    lda side
+    eor #8
+    sta side
+    lda n_depth,x       ; three plies less, window (-beta, -beta + 1)
+    sec
+    sbc #3
+    sta n_depth+1,x
+    lda #1
+    sta n_null+1,x
+    stz n_check+1,x
+    sec
+    lda #0
+    sbc n_blo,x
+    sta n_alo+1,x
+    lda #0
+    sbc n_bhi,x
+    sta n_ahi+1,x
+    sec
+    lda #0
+    sbc n_alo,x
+    sta n_blo+1,x
+    lda #0
+    sbc n_ahi,x
+    sta n_bhi+1,x
+    jsr descend
+    ldx cply            ; take the pass back
+    lda side
+    eor #8
+    sta side
+    lda u_ep,x
+    sta ep_sq
+    lda u_h0,x
+    sta hz
+    lda u_h1,x
+    sta hz+1
+    lda u_h2,x
+    sta hz+2
+    lda u_hmc,x
+    sta hmc
+    lda stopf
+    beq :+
+    jsr ret_zero
+    sec
+    rts
+:   bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, @fail
+    lda sc+1            ; a mate found after a pass proves nothing: beta
+    sec
+    sbc #$71
+    cmp #$1F
+    bcs :+
+    lda n_blo,x
+    sta sc
+    lda n_bhi,x
+    sta sc+1
+:   sec
+    rts
+@fail:
+    clc
+    rts
+.endproc
+
+; Tells whether the capture picked in the quiescence search gives up
+; material: a piece takes a lesser one (a bishop taking a knight excepted) on
+; a square the opponent defends.
+; In: m_from, m_to, m_kind, side. Out: carry set to pass it over.
+; Clobbers: A, X, tmp, attack-test cells.
+.proc losing_capture
+    lda m_kind
+    and #KIND_PROMOTION | KIND_EN_PASSANT
+    bne @keep
+    ldx m_to
+    lda BOARD,x
+    and #7
+    sta tmp
+    ldx m_from
+    lda BOARD,x
+    and #7
+    cmp tmp
+    bcc @keep
+    beq @keep
+    cmp #3
+    bne @test
+    lda tmp
+    cmp #2
+    beq @keep
+@test:
+    lda side
+    eor #8
+    sta acol
+    lda m_to
+    jmp sq_attacked
+@keep:
+    clc
     rts
 .endproc

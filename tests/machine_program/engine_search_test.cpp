@@ -160,6 +160,68 @@ TEST_F(EngineSearch, RepetitionOfTheGameHistoryIsADraw)
     EXPECT_LT(read_i16(RAM_REC_SCORE), -700);
 }
 
+// The transposition table lives on from one search to the next; the mate
+// distances must come out exact all the same, in any order of positions.
+TEST_F(EngineSearch, MateDistancesStayExactWithTheTableFilled)
+{
+    for (int round = 0; round < 2; round++) {
+        for (const mate_row& row : mate_rows) {
+            SCOPED_TRACE(row.fen);
+            SCOPED_TRACE(round);
+            start(row.fen, 0);
+            ASSERT_FALSE(engine_run_for(2 * 4915200ull));
+            stop_and_wait();
+            int plies = row.plies > 0 ? row.plies : -row.plies;
+            EXPECT_EQ(read_i16(RAM_REC_SCORE), row.plies > 0 ? 30000 - plies : -(30000 - plies));
+            EXPECT_EQ(legal_pv_moves(board, nullptr), plies);
+        }
+    }
+}
+
+struct draw_row {
+    const char* fen;
+    bool drawn;
+};
+
+// clang-format off
+const draw_row draw_rows[] = {
+    { "8/8/4k3/8/8/4K3/8/8 w - - 0 1", true },   // bare kings
+    { "8/8/4k3/8/8/3BK3/8/8 w - - 0 1", true },  // a bishop alone
+    { "8/8/4k3/8/8/3NK3/8/8 b - - 0 1", true },  // a knight alone, the bare king to move
+    { "8/8/4k3/8/8/3RK3/8/8 w - - 0 1", false }, // a rook wins
+    { "8/8/4k3/8/8/2NNK3/8/8 w - - 0 1", false }, // two knights still count as material
+    { "8/8/4k3/8/8/3BK3/7P/8 w - - 0 1", false }, // a pawn besides
+};
+// clang-format on
+
+// Neither side can mate with a single minor piece: such positions score 0.
+TEST_F(EngineSearch, KnownDrawsScoreZero)
+{
+    for (const draw_row& row : draw_rows) {
+        SCOPED_TRACE(row.fen);
+        start(row.fen, 0);
+        ASSERT_FALSE(engine_run_for(2 * 4915200ull));
+        stop_and_wait();
+        int score = read_i16(RAM_REC_SCORE);
+        if (row.drawn) {
+            EXPECT_EQ(score, 0);
+        } else {
+            EXPECT_NE(score, 0);
+        }
+    }
+}
+
+// In the endgame a king belongs in the centre: the bare king keeps away from
+// the corner when it can.
+TEST_F(EngineSearch, EndgameKingHeadsForTheCentre)
+{
+    start("7k/8/8/8/8/8/8/R3K3 b - - 0 1", 0);
+    ASSERT_FALSE(engine_run_for(2 * 4915200ull));
+    stop_and_wait();
+    EXPECT_EQ(machine_memory[ZP_BEST_FROM], 0x77);
+    EXPECT_EQ(machine_memory[ZP_BEST_TO], 0x66) << "Kg7, towards the centre";
+}
+
 TEST_F(EngineSearch, MaterialCountsFromTheSideToMove)
 {
     start("4k3/8/8/8/8/8/8/QQ2K3 b - - 0 1", 0);

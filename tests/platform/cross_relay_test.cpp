@@ -227,6 +227,8 @@ TEST_F(CrossRelay, QuitEndsTheProcessAtOnceDuringASearch)
         relay_process process(script, {});
         process.send("isready");
         ASSERT_TRUE(wait_output(process, "readyok"));
+        // Out of the book, so that the machine is searching when "quit" arrives.
+        process.send("position startpos moves g2g4 a7a5 h2h4");
         process.send("go infinite");
         ASSERT_TRUE(wait_output(process, "info depth"));
         process.send("  quit  ");
@@ -239,8 +241,16 @@ TEST_F(CrossRelay, QuitEndsTheProcessAtOnceDuringASearch)
         fprintf(stderr, "quit under wine ended as a kill; trying again\n");
     }
     EXPECT_EQ(status, 0);
-    ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal.back(), "< quit");
+    // The search may still journal a line while the process ends, but no command
+    // is taken after "quit".
+    std::vector<std::string> received;
+    for (const std::string& l : journal)
+        if (l.compare(0, 2, "< ") == 0)
+            received.push_back(l);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), "< quit");
+    EXPECT_EQ(count_prefix(received, "< quit"), 1);
+    EXPECT_EQ(count_prefix(journal, "> bestmove"), 0);
 }
 
 TEST_F(CrossRelay, DefaultPathsComeFromTheExecutablesDirectory)

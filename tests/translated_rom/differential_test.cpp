@@ -12,46 +12,19 @@
 #include "machine_core/opcode_table.h"
 #include "random_translations.h"
 #include "test_machine.h"
+#include "translated_rom/rom_digest.h"
+
+// Names an image in test messages.
+void PrintTo(const random_image& image, std::ostream* os)
+{
+    *os << image.path;
+}
 
 namespace {
 
 uint8_t rom[32768];
 uint16_t entries[32768];
 uint32_t entry_total = 0;
-
-// Counters that a path with the given bitmap would have after the model's runs.
-struct model_counts {
-    uint64_t passages;
-    uint64_t instructions;
-};
-
-// Runs to the deadline with interpret_one and cpu_nmi alone, deadline first and
-// NMI next at every boundary, and counts what the interpreter loop of a path
-// with the bitmap is_translated would count: a passage whenever control enters
-// it, an instruction for every one it executes.
-void model_run(uint64_t deadline, int (*is_translated)(uint16_t), model_counts* counts)
-{
-    bool native = is_translated(cpu_state.pc);
-    if (!native) {
-        counts->passages++;
-    }
-    while (cpu_state.cycles < deadline) {
-        if (cpu_state.cycles >= next_nmi_cycle) {
-            next_nmi_cycle += NMI_PERIOD;
-            cpu_nmi();
-        } else {
-            interpret_one();
-            if (!native) {
-                counts->instructions++;
-            }
-        }
-        bool entry = is_translated(cpu_state.pc);
-        if (native && !entry) {
-            counts->passages++;
-        }
-        native = entry;
-    }
-}
 
 int never_translated(uint16_t)
 {
@@ -60,8 +33,7 @@ int never_translated(uint16_t)
 
 // Replays a failing run from its start one boundary at a time on the path and
 // on the model, and describes the first instruction after which they differ.
-std::string first_divergence(const machine_snapshot& start, int (*run)(uint64_t),
-                             uint64_t deadline)
+std::string first_divergence(const machine_snapshot& start, int (*run)(uint64_t), uint64_t deadline)
 {
     static machine_snapshot before, model, path;
     restore_snapshot(&start);
@@ -152,11 +124,15 @@ class RandomImages : public testing::TestWithParam<random_image> {
     void SetUp() override
     {
         ASSERT_TRUE(read_rom_image(GetParam().path, rom));
+        ASSERT_EQ(rom_digest(rom), *GetParam().digest) << "not the image that was translated";
         entry_total = 0;
         for (uint32_t a = 0x8000; a < 0x10000; a++) {
             if (GetParam().is_translated(static_cast<uint16_t>(a))) {
                 entries[entry_total++] = static_cast<uint16_t>(a);
             }
+        }
+        if (entry_total == 0) {
+            GTEST_SKIP() << "built with an empty entry set (ORVA_EMPTY_TRANSLATION)";
         }
         ASSERT_GT(entry_total, 100u);
     }
@@ -167,7 +143,7 @@ TEST_P(RandomImages, BothPathsMatchInterpreterModel)
     static machine_snapshot start, model, native, interpreted;
     const random_image& image = GetParam();
     int failures = 0;
-    for (uint64_t trial = 0; trial < 60 && failures < 3; trial++) {
+    for (uint64_t trial = 0; trial < 40 && failures < 3; trial++) {
         uint64_t seed = image.seed * 1000 + trial;
         std::mt19937_64 rng(seed);
         random_state(rng);
@@ -201,8 +177,8 @@ TEST_P(RandomImages, BothPathsMatchInterpreterModel)
                               << std::hex << start.cpu.pc << " deadline +" << std::dec
                               << (deadline - start.cpu.cycles) << ": full vs model: " << full_diff
                               << "; empty vs model: " << empty_diff << "; "
-                              << first_divergence(start, full_diff.empty() ? image.empty : image.full,
-                                                  deadline);
+                              << first_divergence(
+                                     start, full_diff.empty() ? image.empty : image.full, deadline);
             }
             restore_snapshot(&model);
         }

@@ -52,12 +52,12 @@ void check_every_input(bool subtract)
                 if (op_a != ref_a || op_p != ref_p || op_extra != ref_extra || pa != ref_a ||
                     pp != ref_p) {
                     if (++mismatches <= 5) {
-                        ADD_FAILURE() << (subtract ? "SBC" : "ADC") << " a=" << a << " m=" << m
-                                      << " p=" << int(p) << ": reference a=" << int(ref_a)
-                                      << " p=" << int(ref_p) << " extra=" << ref_extra
-                                      << "; op a=" << int(op_a) << " p=" << int(op_p)
-                                      << " extra=" << op_extra << "; packed a=" << int(pa)
-                                      << " p=" << int(pp);
+                        ADD_FAILURE()
+                            << (subtract ? "SBC" : "ADC") << " a=" << a << " m=" << m
+                            << " p=" << int(p) << ": reference a=" << int(ref_a)
+                            << " p=" << int(ref_p) << " extra=" << ref_extra
+                            << "; op a=" << int(op_a) << " p=" << int(op_p) << " extra=" << op_extra
+                            << "; packed a=" << int(pa) << " p=" << int(pp);
                     }
                 }
             }

@@ -32,6 +32,7 @@ uint32_t below(uint32_t n)
     return next_random() % n;
 }
 
+// Stores a byte of the image at its ROM address.
 void put(uint32_t address, uint8_t value)
 {
     image[address - 0x8000] = value;
@@ -43,11 +44,19 @@ uint16_t data_address()
     static const uint16_t io[] = {0x2000, 0x2400, 0x2800, 0x2C00, 0x2C05, 0x2C0D, 0x2FFD,
                                   0x3000, 0x3001, 0x33FF, 0x3400, 0x3407, 0x3403, 0x3800};
     switch (below(10)) {
-        case 0: case 1: case 2: return static_cast<uint16_t>(below(0x2000));
-        case 3: case 4: return static_cast<uint16_t>(0x0200 + below(0x200));
-        case 5: return io[below(sizeof io / sizeof io[0])];
-        case 6: return static_cast<uint16_t>(0x4000 + below(0x4000));
-        default: return static_cast<uint16_t>(0x8000 + below(0x8000));
+        case 0:
+        case 1:
+        case 2:
+            return static_cast<uint16_t>(below(0x2000));
+        case 3:
+        case 4:
+            return static_cast<uint16_t>(0x0200 + below(0x200));
+        case 5:
+            return io[below(sizeof io / sizeof io[0])];
+        case 6:
+            return static_cast<uint16_t>(0x4000 + below(0x4000));
+        default:
+            return static_cast<uint16_t>(0x8000 + below(0x8000));
     }
 }
 
@@ -56,10 +65,14 @@ uint16_t data_address()
 uint16_t indexed_base()
 {
     switch (below(6)) {
-        case 0: return static_cast<uint16_t>(0x1F00 + below(0x100));
-        case 1: return static_cast<uint16_t>(0x3F00 + below(0x100));
-        case 2: return static_cast<uint16_t>(0xFF00 + below(0x100));
-        default: return data_address();
+        case 0:
+            return static_cast<uint16_t>(0x1F00 + below(0x100));
+        case 1:
+            return static_cast<uint16_t>(0x3F00 + below(0x100));
+        case 2:
+            return static_cast<uint16_t>(0xFF00 + below(0x100));
+        default:
+            return data_address();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "machine_core/interpreter.h"
 #include "machine_core/opcode_table.h"
 #include "test_machine.h"
+#include "translated_rom/rom_digest.h"
 
 DECLARE_TRANSLATION(rom_empty_path)
 
@@ -30,6 +31,7 @@ class RomLockstep : public testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(read_rom_image(MACHINE_ROM_IMAGE, rom));
+        ASSERT_EQ(rom_digest(rom), ROM_DIGEST_EXPECTED) << "not the image that was translated";
         boot_machine(rom);
         take_snapshot(&native);
         take_snapshot(&interpreted);

@@ -6,9 +6,16 @@
 #include <cstring>
 #include "machine_core/interpreter.h"
 #include "test_machine.h"
+#include "translated_rom/rom_digest.h"
 
 DECLARE_TRANSLATION(empty_path)
 DECLARE_TRANSLATION(runloop_full)
+
+// Names a path in test messages.
+void PrintTo(const run_path& p, std::ostream* os)
+{
+    *os << p.name;
+}
 
 namespace {
 
@@ -16,26 +23,12 @@ uint8_t runloop_rom[32768];
 
 constexpr uint16_t NMI_COUNT = 0x10;
 
-// The run loop as the interpreter alone defines it: deadline first, then the
-// NMI, else one instruction; used to check the counters of the empty path.
-void reference_run(uint64_t deadline, uint64_t* instructions)
-{
-    while (cpu_state.cycles < deadline) {
-        if (cpu_state.cycles >= next_nmi_cycle) {
-            next_nmi_cycle += NMI_PERIOD;
-            cpu_nmi();
-        } else {
-            interpret_one();
-            ++*instructions;
-        }
-    }
-}
-
 class RunLoop : public testing::TestWithParam<run_path> {
   protected:
     void SetUp() override
     {
         ASSERT_TRUE(read_rom_image(TEST_ROM_DIR "/runloop.bin", runloop_rom));
+        ASSERT_EQ(rom_digest(runloop_rom), runloop_full::ROM_DIGEST_EXPECTED);
         boot_machine(runloop_rom);
     }
     int run(uint64_t deadline)
@@ -44,7 +37,8 @@ class RunLoop : public testing::TestWithParam<run_path> {
     }
     uint16_t nmi_count()
     {
-        return static_cast<uint16_t>(machine_memory[NMI_COUNT] | machine_memory[NMI_COUNT + 1] << 8);
+        return static_cast<uint16_t>(machine_memory[NMI_COUNT] | machine_memory[NMI_COUNT + 1]
+                                                                     << 8);
     }
 };
 
@@ -151,12 +145,9 @@ TEST_P(RunLoop, CodeOutsideTranslatedRomIsInterpreted)
     }
 }
 
-TEST_P(RunLoop, EmptyPathCountsMatchInterpreterAlone)
+TEST_P(RunLoop, CountersMatchInterpreterModel)
 {
-    if (GetParam().is_translated(0x8000)) {
-        GTEST_SKIP() << "the counters count the interpreted path only";
-    }
-    static machine_snapshot path_state, reference_state;
+    static machine_snapshot path_state, model_state;
     uint64_t runs = 0;
     for (uint64_t d = 1000; d < 3 * NMI_PERIOD; d += 777) {
         run(d);
@@ -164,14 +155,17 @@ TEST_P(RunLoop, EmptyPathCountsMatchInterpreterAlone)
     }
     take_snapshot(&path_state);
     boot_machine(runloop_rom);
-    uint64_t instructions = 0;
+    model_counts counts = {0, 0};
     for (uint64_t d = 1000; d < 3 * NMI_PERIOD; d += 777) {
-        reference_run(d, &instructions);
+        model_run(d, GetParam().is_translated, &counts);
     }
-    take_snapshot(&reference_state);
-    EXPECT_EQ(compare_snapshots(path_state, reference_state, false), "");
-    EXPECT_EQ(path_state.interp_passages, runs);
-    EXPECT_EQ(path_state.interp_instructions, instructions);
+    take_snapshot(&model_state);
+    EXPECT_EQ(compare_snapshots(path_state, model_state, false), "");
+    EXPECT_EQ(path_state.interp_passages, counts.passages);
+    EXPECT_EQ(path_state.interp_instructions, counts.instructions);
+    if (!GetParam().is_translated(0x8000)) {
+        EXPECT_EQ(counts.passages, runs); // everything interpreted: one passage per run
+    }
 }
 
 const run_path paths[] = {

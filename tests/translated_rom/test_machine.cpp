@@ -3,7 +3,9 @@
 #include "test_machine.h"
 #include <cstdio>
 #include <cstring>
+#include "machine_core/interpreter.h"
 
+// Reads a 32,768-byte ROM image.
 bool read_rom_image(const char* path, uint8_t* rom)
 {
     FILE* f = fopen(path, "rb");
@@ -16,6 +18,7 @@ bool read_rom_image(const char* path, uint8_t* rom)
     return n == 32768 && extra == EOF;
 }
 
+// Boots the machine on the image as the relay does.
 void boot_machine(const uint8_t* rom)
 {
     memset(machine_memory, 0, sizeof machine_memory);
@@ -30,6 +33,7 @@ void boot_machine(const uint8_t* rom)
     interp_instructions = 0;
 }
 
+// Copies the whole machine state into s.
 void take_snapshot(machine_snapshot* s)
 {
     s->cpu = cpu_state;
@@ -43,6 +47,7 @@ void take_snapshot(machine_snapshot* s)
     s->interp_instructions = interp_instructions;
 }
 
+// Puts the machine back into the state s.
 void restore_snapshot(const machine_snapshot* s)
 {
     cpu_state = s->cpu;
@@ -56,6 +61,7 @@ void restore_snapshot(const machine_snapshot* s)
     interp_instructions = s->interp_instructions;
 }
 
+// Describes the first difference of two states, empty when there is none.
 std::string compare_snapshots(const machine_snapshot& a, const machine_snapshot& b,
                               bool with_counters)
 {
@@ -90,8 +96,8 @@ std::string compare_snapshots(const machine_snapshot& a, const machine_snapshot&
                  static_cast<unsigned long long>(b.next_nmi_cycle));
         return text;
     }
-    if (with_counters &&
-        (a.interp_passages != b.interp_passages || a.interp_instructions != b.interp_instructions)) {
+    if (with_counters && (a.interp_passages != b.interp_passages ||
+                          a.interp_instructions != b.interp_instructions)) {
         snprintf(text, sizeof text, "counters passages %llu/%llu instructions %llu/%llu",
                  static_cast<unsigned long long>(a.interp_passages),
                  static_cast<unsigned long long>(b.interp_passages),
@@ -100,4 +106,29 @@ std::string compare_snapshots(const machine_snapshot& a, const machine_snapshot&
         return text;
     }
     return "";
+}
+
+// Runs the model to the deadline, counting passages and interpreted instructions.
+void model_run(uint64_t deadline, int (*is_translated)(uint16_t), model_counts* counts)
+{
+    bool native = is_translated(cpu_state.pc);
+    if (!native) {
+        counts->passages++;
+    }
+    while (cpu_state.cycles < deadline) {
+        if (cpu_state.cycles >= next_nmi_cycle) {
+            next_nmi_cycle += NMI_PERIOD;
+            cpu_nmi();
+        } else {
+            interpret_one();
+            if (!native) {
+                counts->instructions++;
+            }
+        }
+        bool entry = is_translated(cpu_state.pc);
+        if (native && !entry) {
+            counts->passages++;
+        }
+        native = entry;
+    }
 }

@@ -9,14 +9,14 @@
 #include "translated_rom/run_loop.h"
 
 // Declares the names of one generated translation inside its namespace.
-#define DECLARE_TRANSLATION(ns)                                                                   \
-    namespace ns {                                                                                \
-    extern const uint16_t ROM_NMI_HANDLER;                                                        \
-    extern const uint64_t ROM_DIGEST_EXPECTED;                                                    \
-    extern const uint16_t ROM_ENTRY_LAST;                                                         \
-    extern const uint8_t rom_translated_bitmap[8192];                                             \
-    int rom_is_translated(uint16_t address);                                                      \
-    int machine_run_until(uint64_t deadline);                                                     \
+#define DECLARE_TRANSLATION(ns)                                                                    \
+    namespace ns {                                                                                 \
+    extern const uint16_t ROM_NMI_HANDLER;                                                         \
+    extern const uint64_t ROM_DIGEST_EXPECTED;                                                     \
+    extern const uint16_t ROM_ENTRY_LAST;                                                          \
+    extern const uint8_t rom_translated_bitmap[8192];                                              \
+    int rom_is_translated(uint16_t address);                                                       \
+    int machine_run_until(uint64_t deadline);                                                      \
     }
 
 // One way of running the machine: a translation's machine_run_until and bitmap.
@@ -48,6 +48,17 @@ void boot_machine(const uint8_t* rom);
 
 void take_snapshot(machine_snapshot* s);
 void restore_snapshot(const machine_snapshot* s);
+
+// Counters that a path with a given bitmap would have after the model's runs.
+struct model_counts {
+    uint64_t passages;
+    uint64_t instructions;
+};
+
+// Runs to the deadline with interpret_one and cpu_nmi alone, deadline first and
+// NMI next at every boundary, and counts what the interpreter loop of a path
+// with the bitmap is_translated would count.
+void model_run(uint64_t deadline, int (*is_translated)(uint16_t), model_counts* counts);
 
 // Describes the first difference between two states, empty when they are the
 // same; the counters are compared only when with_counters is true.

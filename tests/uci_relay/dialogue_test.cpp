@@ -226,7 +226,49 @@ TEST_F(RelayDialogue, QuitDuringAGoInfiniteEndsAtOnce)
     std::vector<std::string> out = relay.drain(1.0);
     for (const std::string& line : out)
         EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
-    EXPECT_EQ(relay.journal().back(), "< quit");
+    // The main thread may still journal the tail of its answer while the reader
+    // ends the process, so only the received lines are ordered.
+    std::string last_received;
+    for (const std::string& line : relay.journal())
+        if (line.rfind("< ", 0) == 0)
+            last_received = line;
+    EXPECT_EQ(last_received, "< quit");
+}
+
+TEST_F(RelayDialogue, StopAfterAFullRingOfLinesStillEndsAGoInfinite)
+{
+    relay_process relay(RELAY, env());
+    relay.send("go infinite");
+    ASSERT_TRUE(relay.wait_for("info string coup de secours", WAIT));
+    // More lines than the ring holds, while only a stop can end the search.
+    std::string burst;
+    for (int i = 0; i < 400; i++)
+        burst += "isready\n";
+    relay.send_raw(burst + "stop\nuci\n");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(relay.wait_for("bestmove b1c3", WAIT, &seen));
+    EXPECT_EQ(count_lines(seen, "readyok"), 0);
+    // The lines that filled the ring come next, and the line after the stop too.
+    seen.clear();
+    ASSERT_TRUE(relay.wait_for("uciok", WAIT, &seen));
+    int ready = count_lines(seen, "readyok");
+    EXPECT_GE(ready, 255);
+    EXPECT_LE(ready, 400);
+    relay.send("quit");
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
+}
+
+TEST_F(RelayDialogue, LongBurstsOfLinesLoseNothingWhenNoStopIsAwaited)
+{
+    relay_process relay(RELAY, env());
+    std::string burst = "go infinite\nstop\n";
+    for (int i = 0; i < 2000; i++)
+        burst += "isready\n";
+    relay.send_raw(burst + "uci\n");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(relay.wait_for("uciok", 30.0, &seen));
+    EXPECT_EQ(count_lines(seen, "readyok"), 2000);
+    EXPECT_EQ(count_lines(seen, "bestmove b1c3"), 1);
 }
 
 TEST_F(RelayDialogue, QuitWithMoreWordsIsLeftToTheLoop)

@@ -80,6 +80,24 @@ TEST_F(LineQueue, FullRingMakesTheReaderWait)
     EXPECT_EQ(poll_line(), 0);
 }
 
+TEST_F(LineQueue, TimedQueueGivesUpOnAFullRingAndKeepsEveryLine)
+{
+    const int capacity = LINE_RING_SLOTS - 1;
+    for (int i = 0; i < capacity; i++)
+        ASSERT_EQ(queue_line_within(std::to_string(i).c_str(), 0.01), 1);
+    EXPECT_EQ(queue_line_within("late", 0.02), 0);
+    take_line();
+    EXPECT_STREQ(command_line, "0");
+    EXPECT_EQ(queue_line_within("late", 0.02), 1);
+    for (int i = 1; i < capacity; i++) {
+        take_line();
+        ASSERT_EQ(std::string(command_line), std::to_string(i));
+    }
+    take_line();
+    EXPECT_STREQ(command_line, "late");
+    EXPECT_EQ(poll_line(), 0);
+}
+
 TEST_F(LineQueue, TakeWaitsForTheNextLine)
 {
     std::thread reader([] {

@@ -177,8 +177,13 @@ TEST(MachineRelay, QuitDuringASearchEndsAtOnce)
     ASSERT_TRUE(relay.wait_for("info depth", WAIT));
     relay.send("quit");
     EXPECT_EQ(relay.wait_exit(2.0), 0);
-    EXPECT_EQ(relay.journal().back(), "< quit");
-    EXPECT_EQ(count_prefix(relay.journal(), "> bestmove"), 0);
+    // The search may journal the line it was writing while the reader ended the process.
+    std::vector<std::string> journal = relay.journal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_TRUE(journal.back() == "< quit" ||
+                (journal.size() >= 2 && journal[journal.size() - 2] == "< quit"))
+        << journal.back();
+    EXPECT_EQ(count_prefix(journal, "> bestmove"), 0);
 }
 
 TEST(MachineRelay, GoPonderWithPonderhitAndStop)

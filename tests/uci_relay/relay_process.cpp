@@ -94,6 +94,9 @@ relay_process::relay_process(const std::string& executable, const std::vector<re
         for (std::string& s : settings)
             envp.push_back(s.data());
         envp.push_back(nullptr);
+        // The test ignores SIGPIPE; the relay starts with the default action, as
+        // under an interface.
+        signal(SIGPIPE, SIG_DFL);
         char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
         execve(executable.c_str(), argv, envp.data());
         _exit(127);
@@ -139,6 +142,14 @@ void relay_process::close_input()
     if (to_child >= 0)
         close(to_child);
     to_child = -1;
+}
+
+void relay_process::close_output()
+{
+    if (from_child >= 0)
+        close(from_child);
+    from_child = -1;
+    ended = true;
 }
 
 bool relay_process::read_line(std::string* line, double timeout_seconds)

@@ -22,6 +22,8 @@ class relay_process {
     void send_raw(const std::string& bytes);
     // Closes the relay's standard input.
     void close_input();
+    // Closes the reading end of the relay's standard output (nothing more can be read).
+    void close_output();
 
     // Reads one output line within the time-out; false at the end or the time-out.
     bool read_line(std::string* line, double timeout_seconds);

@@ -1,13 +1,15 @@
-// Writes the translated block of one 65C02 instruction: the budget test, the
-// operation on the register copies with its flags, the cycle count and the
-// continuation. Operand address classes, ROM bytes at constant addresses and
-// branch costs are decided here, at translation time.
+// Writes the translated block of one 65C02 instruction: the operation on the
+// register copies with its flags, the cycle count and the continuation, which
+// makes the next block's budget test on the way in. Operand address classes,
+// ROM bytes at constant addresses and branch costs are decided here, at
+// translation time.
 #include "translated_rom/rom_translator/translator.h"
 #include "machine_core/opcode_table.h"
 #include "translated_rom/run_loop.h"
 #include <cstring>
 
 // What an opcode does, apart from its addressing mode.
+// clang-format off
 enum operation {
     OP_LDA, OP_LDX, OP_LDY, OP_STA, OP_STX, OP_STY, OP_STZ, OP_ORA, OP_AND, OP_EOR, OP_ADC,
     OP_SBC, OP_CMP, OP_CPX, OP_CPY, OP_BIT, OP_ASL, OP_LSR, OP_ROL, OP_ROR, OP_INC, OP_DEC,
@@ -30,6 +32,7 @@ static const char* const branch_conditions[] = {
     "!nz_negative(NZ)", "nz_negative(NZ)", "!(P & 0x40)", "P & 0x40",
     "!FC",              "FC",              "(NZ & 0xFF) != 0", "(NZ & 0xFF) == 0",
 };
+// clang-format on
 
 static uint8_t handover_seen[65536];
 static uint8_t opcode_seen[256];
@@ -45,17 +48,28 @@ static operation operation_of(uint8_t op)
     return OP_NONE;
 }
 
-// Writes the jump to a constant successor: the next block in the layout (nothing),
-// another block, or the hand-over to the interpreter loop with PC = the successor.
-static void emit_continue(FILE* out, uint32_t target, uint32_t layout_next, const char* indent)
+// Blocks that some continuation enters, and so need a budget exit.
+static uint8_t budget_stub_needed[65536];
+
+// Writes the cost of the instruction and the jump to a constant successor. To
+// a block: the cycles are spent and the successor's budget test made in one
+// step (SPEND, on the way in, so that the test uses the flags of the
+// subtraction), then the jump, or nothing for the next block in the layout. To
+// an address without a block: the cycles, then the hand-over to the interpreter
+// loop with PC = the successor.
+static void emit_continue(FILE* out, uint32_t target, uint32_t layout_next, const char* indent,
+                          int cost)
 {
     target &= 0xFFFF;
     if (is_entry(target)) {
+        budget_stub_needed[target] = 1;
+        fprintf(out, "%sSPEND(%d, T%04X);\n", indent, cost, target);
         if (target != layout_next) {
             fprintf(out, "%sgoto L%04X;\n", indent, target);
         }
         return;
     }
+    fprintf(out, "%sR -= %d;\n", indent, cost);
     if (target >= ROM_ENTRY_FIRST) {
         stats.handovers++;
         if (!handover_seen[target]) {
@@ -69,6 +83,17 @@ static void emit_continue(FILE* out, uint32_t target, uint32_t layout_next, cons
     fprintf(out, "%sgoto interpreter_loop;\n", indent);
 }
 
+// Writes one budget exit for every block that some continuation enters.
+void emit_budget_stubs(FILE* out)
+{
+    fprintf(out, "    // Budget exits: the block at the address is not executed.\n");
+    for (uint32_t a = 0; a < 65536; a++) {
+        if (budget_stub_needed[a]) {
+            fprintf(out, "T%04X:\n    PC = 0x%04X;\n    goto budget_exit;\n", a, a);
+        }
+    }
+}
+
 // Returns the expression that reads a constant address by its class: RAM and
 // module from memory, the I/O window through the bus, ROM bytes folded in.
 static void constant_read(char* out, size_t n, uint32_t c, bool fold_rom)
@@ -77,7 +102,7 @@ static void constant_read(char* out, size_t n, uint32_t c, bool fold_rom)
     if (c < 0x2000 || (c >= 0x4000 && (c < 0x8000 || !fold_rom))) {
         snprintf(out, n, "machine_memory[0x%04X]", c);
     } else if (c < 0x4000) {
-        snprintf(out, n, "io_read(0x%04X)", c);
+        snprintf(out, n, "bus_read(0x%04X)", c);
     } else {
         snprintf(out, n, "0x%02X /* ROM byte */", rom_byte(c));
     }
@@ -89,7 +114,7 @@ static void emit_constant_write(FILE* out, uint32_t c, const char* value)
     if (c < 0x2000) {
         fprintf(out, "    machine_memory[0x%04X] = %s;\n", c, value);
     } else if (c < 0x4000) {
-        fprintf(out, "    io_write(0x%04X, %s);\n", c, value);
+        fprintf(out, "    bus_write(0x%04X, %s);\n", c, value);
     } else {
         fprintf(out, "    // module or ROM address: the write is dropped\n");
     }
@@ -108,6 +133,17 @@ static int indexed_reach(uint32_t base)
         return 2;
     }
     return base >= 0x4000 ? 3 : 0;
+}
+
+// Writes the expression of a zero-page pointer and ends the statement; a
+// pointer at 0xFF takes its high byte from 0x0000.
+static void emit_pointer(FILE* out, uint8_t z)
+{
+    if (z == 0xFF) {
+        fprintf(out, "machine_memory[0xFF] | machine_memory[0x00] << 8;\n");
+    } else {
+        fprintf(out, "zero_page_word(0x%02X);\n", z);
+    }
 }
 
 // Writes the computation of the effective address ea of an indexed or indirect
@@ -130,15 +166,16 @@ static int emit_effective_address(FILE* out, address_mode mode, uint8_t op1, uin
             return indexed_reach(word);
         case MODE_ZP_X_IND:
             fprintf(out, "    uint8_t q = 0x%02X + X;\n", op1);
-            fprintf(out, "    uint16_t ea = machine_memory[q] | machine_memory[uint8_t(q + 1)] << 8;\n");
+            fprintf(out,
+                    "    uint16_t ea = machine_memory[q] | machine_memory[uint8_t(q + 1)] << 8;\n");
             return 0;
         case MODE_ZP_IND:
-            fprintf(out, "    uint16_t ea = machine_memory[0x%02X] | machine_memory[0x%02X] << 8;\n",
-                    op1, (op1 + 1) & 0xFF);
+            fprintf(out, "    uint16_t ea = ");
+            emit_pointer(out, op1);
             return 0;
         case MODE_ZP_IND_Y:
-            fprintf(out, "    uint16_t base = machine_memory[0x%02X] | machine_memory[0x%02X] << 8;\n",
-                    op1, (op1 + 1) & 0xFF);
+            fprintf(out, "    uint16_t base = ");
+            emit_pointer(out, op1);
             fprintf(out, "    uint16_t ea = base + Y;\n");
             crosses = true;
             return 0;
@@ -162,8 +199,8 @@ static void crossing_term(char* out, size_t n, address_mode mode, uint16_t word,
 
 // Returns the expression of the operand byte of a reading instruction, writing
 // any address computation first.
-static void emit_operand_read(FILE* out, address_mode mode, uint8_t op1, uint16_t word,
-                              char* value, size_t n, char* cross, size_t cn)
+static void emit_operand_read(FILE* out, address_mode mode, uint8_t op1, uint16_t word, char* value,
+                              size_t n, char* cross, size_t cn)
 {
     cross[0] = '\0';
     if (mode == MODE_IMMEDIATE) {
@@ -196,40 +233,66 @@ static void emit_add(FILE* out, bool subtract)
 }
 
 // Writes a load, ALU, compare or BIT instruction.
-static void emit_read_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word,
-                         int cycles)
+static void emit_read_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word)
 {
     char value[96];
     char cross[48];
     emit_operand_read(out, mode, op1, word, value, sizeof value, cross, sizeof cross);
     fprintf(out, "    uint8_t v = %s;\n", value);
     switch (o) {
-        case OP_LDA: fprintf(out, "    A = v;\n    NZ = v;\n"); break;
-        case OP_LDX: fprintf(out, "    X = v;\n    NZ = v;\n"); break;
-        case OP_LDY: fprintf(out, "    Y = v;\n    NZ = v;\n"); break;
-        case OP_ORA: fprintf(out, "    A |= v;\n    NZ = A;\n"); break;
-        case OP_AND: fprintf(out, "    A &= v;\n    NZ = A;\n"); break;
-        case OP_EOR: fprintf(out, "    A ^= v;\n    NZ = A;\n"); break;
-        case OP_CMP: fprintf(out, "    FC = A >= v;\n    NZ = uint8_t(A - v);\n"); break;
-        case OP_CPX: fprintf(out, "    FC = X >= v;\n    NZ = uint8_t(X - v);\n"); break;
-        case OP_CPY: fprintf(out, "    FC = Y >= v;\n    NZ = uint8_t(Y - v);\n"); break;
+        case OP_LDA:
+            fprintf(out, "    A = v;\n    NZ = v;\n");
+            break;
+        case OP_LDX:
+            fprintf(out, "    X = v;\n    NZ = v;\n");
+            break;
+        case OP_LDY:
+            fprintf(out, "    Y = v;\n    NZ = v;\n");
+            break;
+        case OP_ORA:
+            fprintf(out, "    A |= v;\n    NZ = A;\n");
+            break;
+        case OP_AND:
+            fprintf(out, "    A &= v;\n    NZ = A;\n");
+            break;
+        case OP_EOR:
+            fprintf(out, "    A ^= v;\n    NZ = A;\n");
+            break;
+        case OP_CMP:
+            fprintf(out, "    FC = A >= v;\n    NZ = uint8_t(A - v);\n");
+            break;
+        case OP_CPX:
+            fprintf(out, "    FC = X >= v;\n    NZ = uint8_t(X - v);\n");
+            break;
+        case OP_CPY:
+            fprintf(out, "    FC = Y >= v;\n    NZ = uint8_t(Y - v);\n");
+            break;
         case OP_BIT:
             if (mode == MODE_IMMEDIATE) {
-                fprintf(out, "    NZ = ((A & v) != 0) | nz_negative(NZ) << 8; // BIT # changes Z only\n");
+                fprintf(
+                    out,
+                    "    NZ = ((A & v) != 0) | nz_negative(NZ) << 8; // BIT # changes Z only\n");
             } else {
-                fprintf(out, "    NZ = (A & v) | (v & 0x80) << 8;\n    P = (P & ~0x40) | (v & 0x40);\n");
+                fprintf(out,
+                        "    NZ = (A & v) | (v & 0x80) << 8;\n    P = (P & ~0x40) | (v & 0x40);\n");
             }
             break;
-        case OP_ADC: emit_add(out, false); break;
-        case OP_SBC: emit_add(out, true); break;
-        default: break;
+        case OP_ADC:
+            emit_add(out, false);
+            break;
+        case OP_SBC:
+            emit_add(out, true);
+            break;
+        default:
+            break;
     }
-    fprintf(out, "    R -= %d%s;\n", cycles, cross);
+    if (cross[0]) {
+        fprintf(out, "    R -= %s;\n", cross + 3); // the page-crossing cycle
+    }
 }
 
 // Writes a store of A, X, Y or zero.
-static void emit_write_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word,
-                          int cycles)
+static void emit_write_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word)
 {
     const char* value = o == OP_STA ? "A" : o == OP_STX ? "X" : o == OP_STY ? "Y" : "0";
     if (mode == MODE_ZP) {
@@ -247,29 +310,46 @@ static void emit_write_op(FILE* out, operation o, address_mode mode, uint8_t op1
             fprintf(out, "    write_fast_inline(ea, %s);\n", value);
         }
     }
-    fprintf(out, "    R -= %d;\n", cycles);
 }
 
 // Writes the computation of r from v for a shift, rotate, INC, DEC, TSB or TRB, with its flags.
 static void emit_modify(FILE* out, operation o)
 {
     switch (o) {
-        case OP_ASL: fprintf(out, "    uint8_t r = v << 1;\n    FC = v >> 7;\n"); break;
-        case OP_LSR: fprintf(out, "    uint8_t r = v >> 1;\n    FC = v & 1;\n"); break;
-        case OP_ROL: fprintf(out, "    uint8_t r = (v << 1) | FC;\n    FC = v >> 7;\n"); break;
-        case OP_ROR: fprintf(out, "    uint8_t r = (v >> 1) | (FC << 7);\n    FC = v & 1;\n"); break;
-        case OP_INC: fprintf(out, "    uint8_t r = v + 1;\n"); break;
-        case OP_DEC: fprintf(out, "    uint8_t r = v - 1;\n"); break;
-        case OP_TSB: fprintf(out, "    uint8_t r = v | A;\n    NZ = ((A & v) != 0) | nz_negative(NZ) << 8;\n"); return;
-        case OP_TRB: fprintf(out, "    uint8_t r = v & ~A;\n    NZ = ((A & v) != 0) | nz_negative(NZ) << 8;\n"); return;
-        default: return;
+        case OP_ASL:
+            fprintf(out, "    uint8_t r = v << 1;\n    FC = v >> 7;\n");
+            break;
+        case OP_LSR:
+            fprintf(out, "    uint8_t r = v >> 1;\n    FC = v & 1;\n");
+            break;
+        case OP_ROL:
+            fprintf(out, "    uint8_t r = (v << 1) | FC;\n    FC = v >> 7;\n");
+            break;
+        case OP_ROR:
+            fprintf(out, "    uint8_t r = (v >> 1) | (FC << 7);\n    FC = v & 1;\n");
+            break;
+        case OP_INC:
+            fprintf(out, "    uint8_t r = v + 1;\n");
+            break;
+        case OP_DEC:
+            fprintf(out, "    uint8_t r = v - 1;\n");
+            break;
+        case OP_TSB:
+            fprintf(out,
+                    "    uint8_t r = v | A;\n    NZ = ((A & v) != 0) | nz_negative(NZ) << 8;\n");
+            return;
+        case OP_TRB:
+            fprintf(out,
+                    "    uint8_t r = v & ~A;\n    NZ = ((A & v) != 0) | nz_negative(NZ) << 8;\n");
+            return;
+        default:
+            return;
     }
     fprintf(out, "    NZ = r;\n");
 }
 
 // Writes a read-modify-write instruction on memory or on A.
-static void emit_modify_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word,
-                           int cycles)
+static void emit_modify_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word)
 {
     if (mode == MODE_IMPLIED) {
         fprintf(out, "    uint8_t v = A;\n");
@@ -289,7 +369,8 @@ static void emit_modify_op(FILE* out, operation o, address_mode mode, uint8_t op
     } else {
         bool crosses = false;
         int reach = emit_effective_address(out, mode, op1, word, crosses);
-        fprintf(out, "    uint8_t v = %s;\n", reach ? "machine_memory[ea]" : "read_fast_inline(ea)");
+        fprintf(out, "    uint8_t v = %s;\n",
+                reach ? "machine_memory[ea]" : "read_fast_inline(ea)");
         emit_modify(out, o);
         if (reach == 2) {
             fprintf(out, "    machine_memory[ea] = r;\n");
@@ -299,40 +380,83 @@ static void emit_modify_op(FILE* out, operation o, address_mode mode, uint8_t op
             fprintf(out, "    write_fast_inline(ea, r);\n");
         }
     }
-    fprintf(out, "    R -= %d;\n", cycles);
 }
 
 // Returns the statements of a register, flag or stack instruction, nullptr for other operations.
 static const char* implied_statements(operation o)
 {
     switch (o) {
-        case OP_TAX: return "X = A;\n    NZ = X;";
-        case OP_TAY: return "Y = A;\n    NZ = Y;";
-        case OP_TXA: return "A = X;\n    NZ = A;";
-        case OP_TYA: return "A = Y;\n    NZ = A;";
-        case OP_TSX: return "X = S;\n    NZ = X;";
-        case OP_TXS: return "S = X;";
-        case OP_INX: return "X++;\n    NZ = X;";
-        case OP_INY: return "Y++;\n    NZ = Y;";
-        case OP_DEX: return "X--;\n    NZ = X;";
-        case OP_DEY: return "Y--;\n    NZ = Y;";
-        case OP_CLC: return "FC = 0;";
-        case OP_SEC: return "FC = 1;";
-        case OP_CLI: return "P &= ~0x04;";
-        case OP_SEI: return "P |= 0x04;";
-        case OP_CLV: return "P &= ~0x40;";
-        case OP_CLD: return "P &= ~0x08;";
-        case OP_SED: return "P |= 0x08;";
-        case OP_NOP: return "// nothing";
-        case OP_PHA: return "machine_memory[0x100 + S] = A;\n    S--;";
-        case OP_PHX: return "machine_memory[0x100 + S] = X;\n    S--;";
-        case OP_PHY: return "machine_memory[0x100 + S] = Y;\n    S--;";
-        case OP_PHP: return "machine_memory[0x100 + S] = join_status(P, NZ, FC) | 0x30;\n    S--;";
-        case OP_PLA: return "S++;\n    A = machine_memory[0x100 + S];\n    NZ = A;";
-        case OP_PLX: return "S++;\n    X = machine_memory[0x100 + S];\n    NZ = X;";
-        case OP_PLY: return "S++;\n    Y = machine_memory[0x100 + S];\n    NZ = Y;";
-        case OP_PLP: return "S++;\n    P = machine_memory[0x100 + S] | 0x30;\n    NZ = status_nz(P);\n    FC = P & 1;";
-        default: return nullptr;
+        case OP_TAX:
+            return "X = A;\n    NZ = X;";
+        case OP_TAY:
+            return "Y = A;\n    NZ = Y;";
+        case OP_TXA:
+            return "A = X;\n    NZ = A;";
+        case OP_TYA:
+            return "A = Y;\n    NZ = A;";
+        case OP_TSX:
+            return "X = S;\n    NZ = X;";
+        case OP_TXS:
+            return "S = X;";
+        case OP_INX:
+            return "X++;\n    NZ = X;";
+        case OP_INY:
+            return "Y++;\n    NZ = Y;";
+        case OP_DEX:
+            return "X--;\n    NZ = X;";
+        case OP_DEY:
+            return "Y--;\n    NZ = Y;";
+        case OP_CLC:
+            return "FC = 0;";
+        case OP_SEC:
+            return "FC = 1;";
+        case OP_CLI:
+            return "P &= ~0x04;";
+        case OP_SEI:
+            return "P |= 0x04;";
+        case OP_CLV:
+            return "P &= ~0x40;";
+        case OP_CLD:
+            return "P &= ~0x08;";
+        case OP_SED:
+            return "P |= 0x08;";
+        case OP_NOP:
+            return "// nothing";
+        case OP_PHA:
+            return "machine_memory[0x100 + S] = A;\n    S--;";
+        case OP_PHX:
+            return "machine_memory[0x100 + S] = X;\n    S--;";
+        case OP_PHY:
+            return "machine_memory[0x100 + S] = Y;\n    S--;";
+        case OP_PHP:
+            return "machine_memory[0x100 + S] = join_status(P, NZ, FC) | 0x30;\n    S--;";
+        case OP_PLA:
+            return "S++;\n    A = machine_memory[0x100 + S];\n    NZ = A;";
+        case OP_PLX:
+            return "S++;\n    X = machine_memory[0x100 + S];\n    NZ = X;";
+        case OP_PLY:
+            return "S++;\n    Y = machine_memory[0x100 + S];\n    NZ = Y;";
+        case OP_PLP:
+            return "S++;\n    P = machine_memory[0x100 + S] | 0x30;\n    NZ = status_nz(P);\n    "
+                   "FC = P & 1;";
+        default:
+            return nullptr;
+    }
+}
+
+// Writes the tests of an RTS's computed PC against its likely return points,
+// each a direct jump to that block; any other PC goes on to the dispatch.
+static void emit_return_tests(FILE* out, uint16_t a)
+{
+    const return_candidates& c = return_points[a];
+    if (c.count == 0 || c.count > RETURN_CANDIDATES_MAX) {
+        return;
+    }
+    stats.predicted_returns++;
+    for (uint32_t i = 0; i < c.count; i++) {
+        fprintf(out, "    if (PC == 0x%04X) {\n", c.points[i]);
+        emit_continue(out, c.points[i], ~0u, "        ", 6);
+        fprintf(out, "    }\n");
     }
 }
 
@@ -345,21 +469,19 @@ static void emit_transfer(FILE* out, operation o, uint8_t op, uint16_t a, uint16
     // A taken branch costs 3, or 4 when the target lies in another page than a + 2.
     int taken = (after ^ target) > 0xFF ? 4 : 3;
     if (o >= OP_BPL && o <= OP_BEQ) {
-        fprintf(out, "    if (%s) {\n        R -= %d;\n", branch_conditions[o - OP_BPL], taken);
-        emit_continue(out, target, ~0u, "        ");
-        fprintf(out, "    }\n    R -= 2;\n");
-        emit_continue(out, after, layout_next, "    ");
+        fprintf(out, "    if (%s) {\n", branch_conditions[o - OP_BPL]);
+        emit_continue(out, target, ~0u, "        ", taken);
+        fprintf(out, "    }\n");
+        emit_continue(out, after, layout_next, "    ", 2);
         return;
     }
     switch (o) {
         case OP_BRA:
-            fprintf(out, "    R -= %d;\n", taken);
-            emit_continue(out, target, layout_next, "    ");
+            emit_continue(out, target, layout_next, "    ", taken);
             return;
         case OP_JMP:
             if (op == 0x4C) {
-                fprintf(out, "    R -= 3;\n");
-                emit_continue(out, word, layout_next, "    ");
+                emit_continue(out, word, layout_next, "    ", 3);
                 return;
             }
             stats.computed_transfers++;
@@ -381,12 +503,14 @@ static void emit_transfer(FILE* out, operation o, uint8_t op, uint16_t a, uint16
             // Pushes the address of the JSR's last byte, high byte first.
             fprintf(out, "    machine_memory[0x100 + S] = 0x%02X;\n", (a + 2) >> 8);
             fprintf(out, "    machine_memory[0x100 + uint8_t(S - 1)] = 0x%02X;\n", (a + 2) & 0xFF);
-            fprintf(out, "    S -= 2;\n    R -= 6;\n");
+            fprintf(out, "    S -= 2;\n");
             if (word < ROM_ENTRY_FIRST) {
                 stats.calls_out_of_rom++;
-                fprintf(out, "    PC = 0x%04X; // outside the ROM\n    goto dispatch;\n", word);
+                fprintf(out,
+                        "    R -= 6;\n    PC = 0x%04X; // outside the ROM\n    goto dispatch;\n",
+                        word);
             } else {
-                emit_continue(out, word, layout_next, "    ");
+                emit_continue(out, word, layout_next, "    ", 6);
             }
             return;
         case OP_RTS:
@@ -394,6 +518,7 @@ static void emit_transfer(FILE* out, operation o, uint8_t op, uint16_t a, uint16
             fprintf(out, "    uint8_t lo = machine_memory[0x100 + uint8_t(S + 1)];\n");
             fprintf(out, "    uint8_t hi = machine_memory[0x100 + uint8_t(S + 2)];\n");
             fprintf(out, "    S += 2;\n    PC = uint16_t((lo | hi << 8) + 1);\n");
+            emit_return_tests(out, a);
             fprintf(out, "    R -= 6;\n    goto dispatch;\n");
             return;
         case OP_RTI:
@@ -410,6 +535,7 @@ static void emit_transfer(FILE* out, operation o, uint8_t op, uint16_t a, uint16
     }
 }
 
+// Writes the block of the entry at a: its disassembly, label, operation and continuation.
 void emit_block(FILE* out, uint16_t a, uint32_t layout_next)
 {
     uint8_t op = rom_byte(a);
@@ -425,24 +551,25 @@ void emit_block(FILE* out, uint16_t a, uint32_t layout_next)
         stats.opcodes_used++;
     }
     fprintf(out, "/* %04X  %s */\n", a, text);
-    fprintf(out, "L%04X:\n    if (__builtin_expect(R <= 0, 0)) {\n        PC = 0x%04X;\n        goto budget_exit;\n    }\n",
-            a, a);
+    // The block's budget test is made by every way in: the dispatch and the
+    // blocks that continue here.
+    fprintf(out, "L%04X:\n", a);
     fprintf(out, "{\n");
     int cycles = info.base_cycles;
     const char* implied = implied_statements(o);
     if (implied) {
-        fprintf(out, "    %s\n    R -= %d;\n", implied, cycles);
+        fprintf(out, "    %s\n", implied);
     } else if (o == OP_STA || o == OP_STX || o == OP_STY || o == OP_STZ) {
-        emit_write_op(out, o, info.mode, op1, word, cycles);
+        emit_write_op(out, o, info.mode, op1, word);
     } else if (o >= OP_ASL && o <= OP_TRB && o != OP_BIT) {
-        emit_modify_op(out, o, info.mode, op1, word, cycles);
+        emit_modify_op(out, o, info.mode, op1, word);
     } else if (o <= OP_BIT) {
-        emit_read_op(out, o, info.mode, op1, word, cycles);
+        emit_read_op(out, o, info.mode, op1, word);
     } else {
         emit_transfer(out, o, op, a, word, op1, layout_next);
         fprintf(out, "}\n");
         return;
     }
-    emit_continue(out, a + info.length, layout_next, "    ");
+    emit_continue(out, a + info.length, layout_next, "    ", cycles);
     fprintf(out, "}\n");
 }

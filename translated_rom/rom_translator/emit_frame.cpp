@@ -62,15 +62,17 @@ static void emit_constants(FILE* out, uint32_t last)
 // register allocation of the translated blocks.
 static void emit_interpreter_loop(FILE* out, bool with_entries)
 {
-    fprintf(out, "// Runs the interpreter loop from the pc of cpu_state: returns 0 at the deadline%s.\n",
+    fprintf(out,
+            "// Runs the interpreter loop from the pc of cpu_state: returns 0 at the deadline%s.\n",
             with_entries ? ",\n// 1 when control reaches an address with a translated block" : "");
-    fprintf(out, "[[gnu::noinline]] PRESERVES_REGISTERS static int run_interpreted(uint64_t deadline)\n{\n");
+    fprintf(out, "[[gnu::noinline]] static int run_interpreted(uint64_t deadline)\n{\n");
     fprintf(out, "    interp_passages += 1;\n");
     fprintf(out, "    uint64_t count = 0;\n");
     fprintf(out, "    for (;;) {\n");
     fprintf(out, "        // Deadline first, then the NMI, at every instruction boundary; the\n");
     fprintf(out, "        // inner loop runs while neither is due.\n");
-    fprintf(out, "        uint64_t limit = deadline <= next_nmi_cycle ? deadline : next_nmi_cycle;\n");
+    fprintf(out,
+            "        uint64_t limit = deadline <= next_nmi_cycle ? deadline : next_nmi_cycle;\n");
     fprintf(out, "        while (cpu_state.cycles < limit) {\n");
     fprintf(out, "            interpret_one();\n");
     fprintf(out, "            count += 1;\n");
@@ -88,7 +90,8 @@ static void emit_interpreter_loop(FILE* out, bool with_entries)
     fprintf(out, "        next_nmi_cycle += NMI_PERIOD;\n");
     fprintf(out, "        cpu_nmi();\n");
     if (with_entries) {
-        fprintf(out, "        // After an NMI the handler's own budget test checks the deadline.\n");
+        fprintf(out,
+                "        // After an NMI the handler's own budget test checks the deadline.\n");
         fprintf(out, "        if (rom_is_translated(cpu_state.pc)) {\n");
         fprintf(out, "            interp_instructions += count;\n");
         fprintf(out, "            return 1;\n");
@@ -110,7 +113,9 @@ static void emit_store(FILE* out, const char* indent)
 static void emit_load(FILE* out)
 {
     fprintf(out, "    A = cpu_state.a;\n    X = cpu_state.x;\n    Y = cpu_state.y;\n");
-    fprintf(out, "    S = cpu_state.s;\n    P = cpu_state.p;\n    NZ = status_nz(P);\n    FC = P & 1;\n");
+    fprintf(
+        out,
+        "    S = cpu_state.s;\n    P = cpu_state.p;\n    NZ = status_nz(P);\n    FC = P & 1;\n");
     fprintf(out, "    PC = cpu_state.pc;\n");
     fprintf(out, "    BUD = deadline <= next_nmi_cycle ? deadline : next_nmi_cycle;\n");
     fprintf(out, "    R = static_cast<int64_t>(BUD - cpu_state.cycles);\n");
@@ -131,7 +136,8 @@ static void emit_entry_table(FILE* out, uint32_t last)
 {
     fprintf(out, "    // Row i: the block of address 0x8000 + i, as an offset from the\n");
     fprintf(out, "    // interpreter loop's label; 0 sends the address to the interpreter loop.\n");
-    fprintf(out, "#define ROW(a) static_cast<int32_t>(static_cast<char*>(&&L##a) - static_cast<char*>(&&interpreter_loop))\n");
+    fprintf(out, "#define ROW(a) static_cast<int32_t>(static_cast<char*>(&&L##a) - "
+                 "static_cast<char*>(&&interpreter_loop))\n");
     fprintf(out, "    static const int32_t rom_entry_table[0x%04X] = {\n", last - 0x8000 + 1);
     for (uint32_t row = ROM_ENTRY_FIRST; row <= last; row += 8) {
         fprintf(out, "        ");
@@ -147,41 +153,73 @@ static void emit_entry_table(FILE* out, uint32_t last)
     fprintf(out, "    };\n#undef ROW\n");
 }
 
+static void emit_dispatch_and_exits(FILE* out, uint32_t last, uint16_t nmi);
+
 // Writes machine_run_until with its blocks.
 static void emit_full_run(FILE* out, uint32_t last)
 {
     uint16_t nmi = static_cast<uint16_t>(rom_byte(0xFFFA) | (rom_byte(0xFFFB) << 8));
-    fprintf(out, "// Runs the machine until cycles >= deadline: translated blocks natively, every\n");
+    fprintf(out,
+            "// Runs the machine until cycles >= deadline: translated blocks natively, every\n");
     fprintf(out, "// other address in the interpreter loop, the NMI on its fixed schedule.\n");
     fprintf(out, "int machine_run_until(uint64_t deadline)\n{\n");
     emit_entry_table(out, last);
-    fprintf(out, "    // The register copies. P holds V, D, I and bits 4-5, NZ the N and Z flags\n");
+    fprintf(out,
+            "    // The register copies. P holds V, D, I and bits 4-5, NZ the N and Z flags\n");
     fprintf(out, "    // (Z when its low byte is 0, N from bit 7 of either byte), FC the carry.\n");
     fprintf(out, "    PINNED uint8_t A HOST_REGISTER(\"r14\") = cpu_state.a;\n");
     fprintf(out, "    PINNED uint8_t X HOST_REGISTER(\"r13\") = cpu_state.x;\n");
     fprintf(out, "    PINNED uint8_t Y HOST_REGISTER(\"r12\") = cpu_state.y;\n");
-    fprintf(out, "    PINNED uint8_t S HOST_REGISTER(\"r11\") = cpu_state.s;\n");
-    fprintf(out, "    PINNED uint8_t P HOST_REGISTER(\"r10\") = cpu_state.p;\n");
+    fprintf(out, "    uint8_t S = cpu_state.s;\n");
+    fprintf(out, "    uint8_t P = cpu_state.p;\n");
     fprintf(out, "    PINNED unsigned NZ HOST_REGISTER(\"rbx\") = status_nz(P);\n");
-    fprintf(out, "    PINNED uint8_t FC HOST_REGISTER(\"rbp\") = P & 1;\n");
+    fprintf(out, "    uint8_t FC = P & 1;\n");
     fprintf(out, "    uint16_t PC = cpu_state.pc;\n");
     fprintf(out, "    // The budget min(deadline, next NMI) and the cycles left before it: the\n");
     fprintf(out, "    // cycle count is BUD - R, and cycles >= budget exactly when R <= 0.\n");
     fprintf(out, "    uint64_t BUD = deadline <= next_nmi_cycle ? deadline : next_nmi_cycle;\n");
-    fprintf(out, "    PINNED int64_t R HOST_REGISTER(\"r15\") = static_cast<int64_t>(BUD - cpu_state.cycles);\n");
+    fprintf(out, "    PINNED int64_t R HOST_REGISTER(\"r15\") = static_cast<int64_t>(BUD - "
+                 "cpu_state.cycles);\n");
     fprintf(out, "\n");
+    emit_dispatch_and_exits(out, last, nmi);
+    // Blocks in address order; a block whose successor is the next one falls through.
+    for (uint32_t a = ROM_ENTRY_FIRST; a <= last; a++) {
+        if (entry_set[a]) {
+            uint32_t next = a + 1;
+            while (next <= last && !entry_set[next]) {
+                next++;
+            }
+            emit_block(out, static_cast<uint16_t>(a), next);
+        }
+    }
+    emit_budget_stubs(out);
+    fprintf(out, "}\n");
+}
+
+// Writes the dispatch, the budget exit with the NMI entry of the native path,
+// and the way into the interpreter loop and back.
+static void emit_dispatch_and_exits(FILE* out, uint32_t last, uint16_t nmi)
+{
     fprintf(out, "dispatch:\n");
+    fprintf(out, "    // The budget test of the block reached through the table.\n");
     fprintf(out, "    if (static_cast<uint16_t>(PC - 0x8000) > 0x%04X) {\n", last - 0x8000);
     fprintf(out, "        goto interpreter_loop;\n    }\n");
-    fprintf(out, "    goto* (static_cast<char*>(&&interpreter_loop) + rom_entry_table[PC - 0x8000]);\n\n");
+    fprintf(out, "    if (R <= 0 && rom_entry_table[PC - 0x8000] != 0) {\n        goto "
+                 "budget_exit;\n    }\n");
+    fprintf(
+        out,
+        "    goto* (static_cast<char*>(&&interpreter_loop) + rom_entry_table[PC - 0x8000]);\n\n");
     fprintf(out, "budget_exit:\n");
     fprintf(out, "    // The deadline wins over an NMI due at the same boundary.\n");
     fprintf(out, "    if (BUD - R >= deadline) {\n");
     emit_store(out, "        ");
     fprintf(out, "        return 0;\n    }\n");
-    fprintf(out, "    // NMI entry: pc of the interrupted instruction and the status with B clear.\n");
+    fprintf(out,
+            "    // NMI entry: pc of the interrupted instruction and the status with B clear.\n");
     fprintf(out, "    machine_memory[0x100 + S] = static_cast<uint8_t>(PC >> 8);\n");
-    fprintf(out, "    machine_memory[0x100 + static_cast<uint8_t>(S - 1)] = static_cast<uint8_t>(PC);\n");
+    fprintf(
+        out,
+        "    machine_memory[0x100 + static_cast<uint8_t>(S - 1)] = static_cast<uint8_t>(PC);\n");
     fprintf(out, "    machine_memory[0x100 + static_cast<uint8_t>(S - 2)] =\n");
     fprintf(out, "        static_cast<uint8_t>((join_status(P, NZ, FC) & ~0x10) | 0x20);\n");
     fprintf(out, "    S = static_cast<uint8_t>(S - 3);\n");
@@ -193,29 +231,15 @@ static void emit_full_run(FILE* out, uint32_t last)
     fprintf(out, "        R = static_cast<int64_t>(BUD - cycles);\n");
     fprintf(out, "    }\n");
     fprintf(out, "    PC = 0x%04X;\n", nmi);
-    if (is_entry(nmi)) {
-        fprintf(out, "    goto L%04X;\n\n", nmi);
-    } else {
-        fprintf(out, "    goto dispatch;\n\n");
-    }
+    fprintf(out, "    goto dispatch;\n\n");
     fprintf(out, "interpreter_loop:\n");
     emit_store(out, "    ");
     fprintf(out, "    if (!run_interpreted(deadline)) {\n        return 0;\n    }\n");
     emit_load(out);
     fprintf(out, "    goto dispatch;\n\n");
-    // Blocks in address order; a block whose successor is the next one falls through.
-    for (uint32_t a = ROM_ENTRY_FIRST; a <= last; a++) {
-        if (entry_set[a]) {
-            uint32_t next = a + 1;
-            while (next <= last && !entry_set[next]) {
-                next++;
-            }
-            emit_block(out, static_cast<uint16_t>(a), next);
-        }
-    }
-    fprintf(out, "}\n");
 }
 
+// Writes the whole generated source: banner, constants, tables and machine_run_until.
 void emit_translation(FILE* out, const char* command, const char* name_space)
 {
     uint32_t last = highest_entry();

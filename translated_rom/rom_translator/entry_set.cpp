@@ -40,6 +40,7 @@ static long parse_address(const char* text)
     return *end == '\0' ? value : -1;
 }
 
+// Reads the entry list file into listed_roots; returns 0 on a missing file or a bad line.
 int read_entry_list(const char* path)
 {
     FILE* f = fopen(path, "r");
@@ -74,6 +75,7 @@ int read_entry_list(const char* path)
     return ok;
 }
 
+// Keeps the ROM addresses of an ld65 -Ln label file as candidate roots.
 int read_label_file(const char* path)
 {
     FILE* f = fopen(path, "r");
@@ -182,6 +184,7 @@ static uint32_t scan_operands()
     return queued;
 }
 
+// Builds the entry set from the vector targets, the listed roots and the code labels.
 void build_entry_set(bool empty)
 {
     memset(entry_set, 0, sizeof entry_set);

@@ -14,8 +14,9 @@ static char command_line[8192];
 // Prints how the program is called.
 static int usage()
 {
-    fprintf(stderr, "usage: rom_translator --rom <image.bin> --output <file.cpp> [--entries <list>]\n"
-                    "                      [--labels <ld65 -Ln file>] [--empty] [--namespace <name>]\n");
+    fprintf(stderr,
+            "usage: rom_translator --rom <image.bin> --output <file.cpp> [--entries <list>]\n"
+            "                      [--labels <ld65 -Ln file>] [--empty] [--namespace <name>]\n");
     return 2;
 }
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
         return 1;
     }
     build_entry_set(empty);
+    find_return_points();
     FILE* out = fopen(output, "w");
     if (!out) {
         fprintf(stderr, "rom_translator: cannot write %s\n", output);
@@ -110,9 +112,9 @@ int main(int argc, char** argv)
     }
     printf("rom_translator: %s: %u entries (%u from labels, %u jump-table targets), "
            "%u hand-overs to %u addresses, %u computed transfers, %u calls out of the ROM, "
-           "%u opcodes\n",
+           "%u opcodes, %u RTS with known return points\n",
            rom_image_name, entry_count, stats.label_roots, stats.table_roots, stats.handovers,
            stats.handover_addresses, stats.computed_transfers, stats.calls_out_of_rom,
-           stats.opcodes_used);
+           stats.opcodes_used, stats.predicted_returns);
     return 0;
 }

@@ -28,6 +28,7 @@ struct translation_stats {
     uint32_t computed_transfers;
     uint32_t calls_out_of_rom;
     uint32_t opcodes_used;
+    uint32_t predicted_returns;
 };
 extern translation_stats stats;
 
@@ -55,6 +56,21 @@ void emit_translation(FILE* out, const char* command, const char* name_space);
 // Writes the translated block of the entry at address a; layout_next is the
 // address of the block written right after it, reached by falling through.
 void emit_block(FILE* out, uint16_t a, uint32_t layout_next);
+
+// Likely return points of an RTS (see return_points.cpp); count above the
+// maximum means too many to test, so the RTS uses the dispatch alone.
+constexpr uint32_t RETURN_CANDIDATES_MAX = 4;
+struct return_candidates {
+    uint16_t points[RETURN_CANDIDATES_MAX];
+    uint32_t count;
+};
+extern return_candidates return_points[65536];
+
+// Finds the return points of every RTS of the entry set.
+void find_return_points();
+
+// Writes the budget exits of the blocks that the emitted code continues to.
+void emit_budget_stubs(FILE* out);
 
 // Returns 1 when the address has a block of its own.
 inline int is_entry(uint32_t address)

@@ -26,7 +26,8 @@ void find_executable_path(char* out, int capacity, const char* argument0);
 // Reads the local wall-clock time of day.
 void local_time_of_day(int* hour, int* minute, int* second);
 
-// Installs the crash report for the main thread (nothing where there is none).
+// Installs the crash report for the main thread (nothing where there is none) and
+// makes a closed standard output harmless where writing to it raises a signal.
 void install_crash_report();
 
 // Ends the process at once with the status, without any clean-up.
@@ -41,8 +42,9 @@ void start_reader_thread();
 // Prepares the line queue's lock and wake-ups (nothing where they are static).
 void ring_primitives_init();
 
-// Takes ring_lock once the ring has a free slot (waits while it is full).
-void ring_lock_for_queue();
+// Takes ring_lock and returns 1 once the ring has a free slot; returns 0 without
+// the lock when the ring stays full for the time-out.
+int ring_lock_for_queue(double timeout_seconds);
 
 // Wakes the main thread for the line just queued and releases ring_lock.
 void ring_unlock_after_queue();

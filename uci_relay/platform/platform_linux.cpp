@@ -1,10 +1,12 @@
 // The Linux side of the relay's platform layer: CLOCK_MONOTONIC, nanosleep,
 // getpid, mkdir, /proc/self/exe, the reader thread on pthreads and the line
-// queue's mutex with its two condition variables. Linux has no crash report.
+// queue's mutex with its two condition variables. Linux has no crash report;
+// a broken pipe on standard output is ignored.
 #include "platform.h"
 #include "../line_queue.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -84,8 +86,14 @@ void local_time_of_day(int* hour, int* minute, int* second)
     *second = parts.tm_sec;
 }
 
-// Does nothing: a fatal signal takes the system's default action.
-void install_crash_report() {}
+// Installs no report: a fatal signal takes the system's default action. SIGPIPE
+// alone is ignored, so that an interface that closed its end of standard output
+// does not kill the relay in the middle of a line: the writes fail, the commands
+// go on being handled and the end of input ends the process with status 0.
+void install_crash_report()
+{
+    signal(SIGPIPE, SIG_IGN);
+}
 
 // Calls _exit.
 void exit_process_now(int status)
@@ -150,12 +158,24 @@ void start_reader_thread()
 // Nothing to do: the mutex and the condition variables are static initialisers.
 void ring_primitives_init() {}
 
-// Takes the mutex; waits on slot_free while the ring is full (255 lines waiting).
-void ring_lock_for_queue()
+// Takes the mutex; waits on slot_free while the ring is full (255 lines waiting),
+// until the time-out on the real-time clock that the condition variable uses.
+int ring_lock_for_queue(double timeout_seconds)
 {
+    timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    long long nanoseconds = until.tv_nsec + (long long)(timeout_seconds * 1e9);
+    until.tv_sec += (time_t)(nanoseconds / 1000000000LL);
+    until.tv_nsec = (long)(nanoseconds % 1000000000LL);
     pthread_mutex_lock(&ring_lock);
-    while ((ring_write + 1) % LINE_RING_SLOTS == ring_read)
-        pthread_cond_wait(&slot_free, &ring_lock);
+    while ((ring_write + 1) % LINE_RING_SLOTS == ring_read) {
+        if (pthread_cond_timedwait(&slot_free, &ring_lock, &until) != 0 &&
+            (ring_write + 1) % LINE_RING_SLOTS == ring_read) {
+            pthread_mutex_unlock(&ring_lock);
+            return 0;
+        }
+    }
+    return 1;
 }
 
 // Signals lines_ready with the lock held, then releases it.

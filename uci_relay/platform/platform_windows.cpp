@@ -165,11 +165,14 @@ void ring_primitives_init()
     }
 }
 
-// Takes one free slot (waiting while all 256 hold lines), then enters ring_lock.
-void ring_lock_for_queue()
+// Takes one free slot (waiting at most the time-out while all 256 hold lines),
+// then enters ring_lock; returns 0 without the lock on a time-out.
+int ring_lock_for_queue(double timeout_seconds)
 {
-    WaitForSingleObject(slots_free, INFINITE);
+    if (WaitForSingleObject(slots_free, (DWORD)(timeout_seconds * 1000)) != WAIT_OBJECT_0)
+        return 0;
     EnterCriticalSection(&ring_lock);
+    return 1;
 }
 
 // Leaves ring_lock, then releases lines_ready once for the line just queued.
