@@ -33,10 +33,11 @@ void bus_write(uint16_t address, uint8_t value);
 #else
 // Returns the byte the machine sees at the address: RAM, module and ROM in one
 // unsigned range test and one array read, the I/O window through the devices.
+// The array index is widened as unsigned, which costs no extra instruction.
 [[gnu::always_inline]] inline uint8_t bus_read(uint16_t address)
 {
     if (static_cast<uint16_t>(address - 0x2000) > 0x1FFF)
-        return machine_memory[address];
+        return machine_memory[static_cast<uint32_t>(address)];
     return bus_read_io(address);
 }
 
@@ -45,7 +46,7 @@ void bus_write(uint16_t address, uint8_t value);
 [[gnu::always_inline]] inline void bus_write(uint16_t address, uint8_t value)
 {
     if (address < 0x2000)
-        machine_memory[address] = value;
+        machine_memory[static_cast<uint32_t>(address)] = value;
     else if (address < 0x4000)
         bus_write_io(address, value);
 }

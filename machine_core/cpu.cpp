@@ -27,16 +27,15 @@ static uint8_t flags_after_add(uint8_t p, unsigned result, bool overflow, bool c
 // modes; in decimal mode N, Z and C come from the adjusted result.
 void cpu_adc(uint8_t operand)
 {
+    if ((cpu_state.p & FLAG_D) == 0) {
+        add_binary(cpu_state.a, cpu_state.p, operand);
+        return;
+    }
     unsigned a = cpu_state.a;
     unsigned m = operand;
     unsigned carry = cpu_state.p & FLAG_C;
     unsigned sum = a + m + carry;
     bool overflow = (~(a ^ m) & (a ^ sum) & 0x80) != 0;
-    if ((cpu_state.p & FLAG_D) == 0) {
-        cpu_state.a = static_cast<uint8_t>(sum);
-        cpu_state.p = flags_after_add(cpu_state.p, sum & 0xFF, overflow, sum > 0xFF);
-        return;
-    }
     unsigned lo = (a & 0x0F) + (m & 0x0F) + carry;
     unsigned hi = (a & 0xF0) + (m & 0xF0);
     if (lo > 9) {

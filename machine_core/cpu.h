@@ -58,6 +58,21 @@ extern int32_t extra_cycles;
     extra_cycles += ((next ^ target) > 0xFF) ? 2 : 1;
 }
 
+// Adds the operand and the carry into a in binary mode: C and V from the sum,
+// N and Z from the result byte, bit 5, B, D and I of p kept. Inline: the
+// interpreter runs it in place of a call for every binary ADC and SBC.
+[[gnu::always_inline]] inline void add_binary(uint8_t& a, uint8_t& p, uint8_t operand)
+{
+    unsigned sum = a + operand + (p & FLAG_C);
+    unsigned overflow = ~(a ^ operand) & (a ^ sum) & 0x80;
+    unsigned flags = (p & ~(FLAG_N | FLAG_V | FLAG_Z | FLAG_C)) | (sum & FLAG_N) | (sum >> 8) |
+                     (overflow >> 1);
+    if ((sum & 0xFF) == 0)
+        flags |= FLAG_Z;
+    a = static_cast<uint8_t>(sum);
+    p = static_cast<uint8_t>(flags);
+}
+
 // Adds the operand and the carry into a, binary or decimal by D; a decimal add
 // costs one extra cycle.
 void cpu_adc(uint8_t operand);

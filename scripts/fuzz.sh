@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a bounded time on a copy of its
-# seed corpus. Fails on the first target that finds a crash, a leak or a hang.
+# seed corpus. Fails when any target finds a crash, a leak, a hang or a broken check.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target...]
+# The default targets are fuzz_fen_rules, fuzz_command_line and fuzz_machine_run;
+# fuzz_machine_run_rom (the deliverable translation, whose instrumented build takes
+# more than half an hour with clang 14) runs only when named.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -10,7 +13,7 @@ shift || true
 build=${ORVA_FUZZ_BUILD:-$root/build-fuzz}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_fen_rules fuzz_command_line fuzz_machine_run fuzz_machine_run_rom)
+    targets=(fuzz_fen_rules fuzz_command_line fuzz_machine_run)
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -98,8 +98,8 @@
 // Spends the cycles n of an instruction from the budget copy R and makes the
 // next block's budget test, leaving for the label when the budget is reached
 // (R <= 0). On x86-64 with GCC one subtraction sets the flags that the test
-// uses; elsewhere it is the same in plain C.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// uses (asm goto with an output needs GCC 11); elsewhere it is the same in plain C.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
 #define SPEND(n, label)                                                                            \
     asm goto("subq %1, %0\n\tjle %l[" #label "]" : "+r"(R) : "i"(n) : "cc" : label)
 #else

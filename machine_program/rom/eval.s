@@ -1,5 +1,7 @@
 ; Evaluation: material and piece-square tables, kept up to date by make_move in
-; ev (white's view), read from the side to move's view by eval_stm. The tables
+; ev (white's view), read from the side to move's view by eval_stm, which adds
+; the pawn shelter of the kings in the middlegame, centralised kings and passed
+; pawns in the endgame, and scores the known draws 0. The tables
 ; hold material plus placement for each piece code, 128 bytes per code in the
 ; 0x88 layout: the low byte at the square, the high byte at square + 8. The
 ; same routines keep the position's 24-bit hash (hz) from two key tables laid
@@ -123,6 +125,14 @@ PST_KING = 0
 ; The endgame: npm of both sides together at most this (say a rook and a
 ; minor piece each).
 ENDGAME_NPM = 6
+
+; The shelter of a king: only on the wings (files a-c, f-h), by file.
+shelter_wing: .byte 1, 1, 1, 0, 0, 1, 1, 1
+SHELTER_NEAR = 12
+SHELTER_FAR  = 6
+
+; The endgame bonus of a passed pawn by its rank, from its own side (ranks 2-7).
+passed_bonus: .byte 0, 10, 15, 25, 45, 75, 120, 0
 
 ; Pieces besides pawns and kings in phase units, by type (npm).
 phase_val: .byte 0, 0, 1, 1, 2, 4, 0, 0
@@ -317,7 +327,10 @@ key_seed .set key_seed & $FFFFFFFF
     sta t16+1
     lda npm
     cmp #ENDGAME_NPM + 1
-    bcs @view
+    bcc @endgame
+    jsr pawn_shelter
+    bra @view
+@endgame:
     ldy plist           ; white king: its shelter value out, its centre value in
     bmi @black_king
     lda t16
@@ -344,6 +357,7 @@ key_seed .set key_seed & $FFFFFFFF
     clc
     adc #1
     jsr add_signed
+    jsr passed_pawns
 @view:
     lda side
     bne @black
@@ -359,6 +373,204 @@ key_seed .set key_seed & $FFFFFFFF
     sbc t16+1
     tax
     pla
+    rts
+.endproc
+
+; Adds the endgame bonus of every passed pawn (no opposing pawn ahead of it
+; on its file or the next ones) by its rank to t16, white's view.
+; Called inside the search only (it looks at the mailbox on the way).
+; In: plist, BOARD. Out: t16. Clobbers: A, X, Y, tmp, tmp2, asave.
+.proc passed_pawns
+    ldx #1
+@piece:
+    ldy plist,x
+    bmi @next
+    lda BOARD,y
+    cmp #1
+    beq @white
+    cmp #9
+    beq @black
+@next:
+    inx
+    cpx #32
+    bcs @done
+    txa                 ; every eighth entry: the mailbox (a long scan)
+    and #7
+    bne @piece
+    phx
+    jsr search_poll
+    plx
+    bra @piece
+@done:
+    rts
+@white:                 ; black pawns ahead on the three files?
+    lda #$10
+    sta tmp
+    lda #9
+    sta tmp2
+    jsr pawn_is_passed
+    bcs @next
+    lda plist,x
+    lsr a
+    lsr a
+    lsr a
+    lsr a
+    tay
+    lda passed_bonus,y
+    jsr add_signed
+    bra @next
+@black:
+    lda #$F0
+    sta tmp
+    lda #1
+    sta tmp2
+    jsr pawn_is_passed
+    bcs @next
+    lda plist,x
+    lsr a
+    lsr a
+    lsr a
+    lsr a
+    eor #7              ; the rank seen from black's side
+    tay
+    lda passed_bonus,y
+    eor #$FF
+    clc
+    adc #1
+    jsr add_signed
+    bra @next
+.endproc
+
+; Tells whether the pawn on plist entry X has an opposing pawn ahead of it on
+; its file or the next ones.
+; In: X entry, tmp the step ahead ($10 or $F0), tmp2 the opposing pawn's code.
+; Out: carry set when one stands there (not passed). Clobbers: A, Y, asave.
+.proc pawn_is_passed
+    lda plist,x
+@rank:
+    clc
+    adc tmp
+    sta asave           ; the square ahead on the pawn's file
+    and #$88
+    bne @passed
+    ldy asave
+    lda BOARD,y
+    cmp tmp2
+    beq @blocked
+    lda BOARD-1,y       ; the file towards a (off the board on the a-file: the
+    cmp tmp2            ; previous rank's h-file twin, never a pawn)
+    beq @blocked
+    lda BOARD+1,y       ; the file towards h (on the h-file: an off-board twin)
+    cmp tmp2
+    beq @blocked
+    lda asave
+    bra @rank
+@passed:
+    clc
+    rts
+@blocked:
+    sec
+    rts
+.endproc
+
+; Adds the middlegame value of the pawns sheltering a king on its wing (files
+; a-c and f-h of its home rank): 12 for each pawn of its own on the three
+; squares in front of it, 6 on the three next ones, to t16, white's view.
+; In: plist, BOARD. Out: t16. Clobbers: A, Y, tmp.
+.proc pawn_shelter
+    stz tmp             ; white's shelter
+    ldy plist
+    bmi @black
+    cpy #$08            ; on rank 1
+    bcs @black
+    lda shelter_wing,y
+    beq @black
+    jsr @row
+    jsr @row_far
+@black:
+    lda tmp
+    jsr add_signed
+    stz tmp
+    ldy plist+16
+    bmi @done
+    cpy #$70
+    bcc @done
+    tya
+    and #7
+    tay
+    lda shelter_wing,y
+    beq @done
+    ldy plist+16
+    lda BOARD-$11,y
+    cmp #9
+    bne :+
+    jsr @near
+:   lda BOARD-$10,y
+    cmp #9
+    bne :+
+    jsr @near
+:   lda BOARD-$0F,y
+    cmp #9
+    bne :+
+    jsr @near
+:   lda BOARD-$21,y
+    cmp #9
+    bne :+
+    jsr @far
+:   lda BOARD-$20,y
+    cmp #9
+    bne :+
+    jsr @far
+:   lda BOARD-$1F,y
+    cmp #9
+    bne :+
+    jsr @far
+:   lda tmp
+    eor #$FF
+    clc
+    adc #1
+    jmp add_signed
+@done:
+    rts
+@row:                   ; white's pawns in front of the king (Y)
+    lda BOARD+$0F,y
+    cmp #1
+    bne :+
+    jsr @near
+:   lda BOARD+$10,y
+    cmp #1
+    bne :+
+    jsr @near
+:   lda BOARD+$11,y
+    cmp #1
+    bne :+
+    jsr @near
+:   rts
+@row_far:
+    lda BOARD+$1F,y
+    cmp #1
+    bne :+
+    jsr @far
+:   lda BOARD+$20,y
+    cmp #1
+    bne :+
+    jsr @far
+:   lda BOARD+$21,y
+    cmp #1
+    bne :+
+    jsr @far
+:   rts
+@near:
+    lda tmp
+    clc
+    adc #SHELTER_NEAR
+    sta tmp
+    rts
+@far:
+    lda tmp
+    clc
+    adc #SHELTER_FAR
+    sta tmp
     rts
 .endproc
 

@@ -12,8 +12,9 @@ MAX_DEPTH = 20                  ; iterations stop here (then wait for the stop)
 LMR_DEPTH = 3                   ; late-move reductions from this depth on
 LMR_MOVES = 4                   ; from this legal move on
 NULL_DEPTH = 5                  ; null-move pruning from this depth on
+DELTA_MARGIN = 200              ; quiescence: a capture's gain beyond its piece
 MS_FULL_LIMIT  = MOVE_STACK - LEGAL_LIST_ENTRIES ; a full list starts below this entry
-MS_QUIET_LIMIT = MOVE_STACK - 80 ; a list of captures starts below this entry
+MS_QUIET_LIMIT = MOVE_STACK - 128 ; a list of captures (8 at most a piece) starts below this entry
 LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
 
 ; Branches when the int16 at a (lo, hi) is greater than the one at b; both
@@ -28,6 +29,11 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     eor #$80
 :   bmi target
 .endmacro
+
+.segment "RODATA"
+; The value of a captured piece by type (0: the pawn taken en passant).
+victim_lo: .lobytes 100, 100, 320, 330, 500, 900, 0, 0
+victim_hi: .hibytes 100, 100, 320, 330, 500, 900, 0, 0
 
 .segment "CODE"
 
@@ -352,6 +358,12 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sta sc
     stx sc+1
     ldx cply
+    clc                 ; what a capture must bring at least to matter
+    adc #<DELTA_MARGIN
+    sta q_marglo,x
+    lda sc+1
+    adc #>DELTA_MARGIN
+    sta q_marghi,x
     cpx #LEAF_PLY
     bcc :+
     rts
@@ -367,6 +379,15 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sta n_alo,x
     lda sc+1
     sta n_ahi,x
+:   lda q_marglo,x      ; not even the queen would bring it to alpha: stand pat
+    clc
+    adc #<900
+    sta t16
+    lda q_marghi,x
+    adc #>900
+    sta t16+1
+    bgt16 t16, t16+1, {n_alo,x}, {n_ahi,x}, :+
+    rts
 :   lda sp_lo           ; no room for a list of captures: the stand pat
     cmp #<MS_QUIET_LIMIT
     lda sp_hi
@@ -395,8 +416,12 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
 @next:
     jsr pick_move
 @picked:
-    bcs @return
-    jsr losing_capture
+    bcs @to_return
+    jsr futile_capture
+    bcc :+
+@to_return:             ; (futile: the rest take lesser pieces, futile as well)
+    jmp @return
+:   jsr losing_capture
     bcc :+
     jsr search_poll     ; a run of passed-over captures takes long
     bra @next
@@ -428,7 +453,9 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
     sta n_alo,x
     lda sc+1
     sta n_ahi,x
-    bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, @next
+    bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, :+
+    bra @return         ; sc >= beta: cut
+:   jmp @next
 @return:
     ldx cply
     lda n_bestlo,x
@@ -1320,6 +1347,34 @@ window:
 :   sec
     rts
 @fail:
+    clc
+    rts
+.endproc
+
+; Tells whether the capture picked in the quiescence search cannot raise
+; alpha even when the captured piece comes for free (promotions always can).
+; In: m_to, m_kind, q_marg and alpha at cply. Out: carry set to pass it over.
+; Clobbers: A, X, Y, t16.
+.proc futile_capture
+    lda m_kind
+    and #KIND_PROMOTION
+    bne @keep
+    ldy m_to
+    lda BOARD,y         ; 0 only en passant: a pawn
+    and #7
+    tay
+    ldx cply
+    lda q_marglo,x
+    clc
+    adc victim_lo,y
+    sta t16
+    lda q_marghi,x
+    adc victim_hi,y
+    sta t16+1
+    bgt16 t16, t16+1, {n_alo,x}, {n_ahi,x}, @keep
+    sec
+    rts
+@keep:
     clc
     rts
 .endproc

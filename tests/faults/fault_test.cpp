@@ -62,7 +62,10 @@ class ImageFaults : public ::testing::Test {
         relay->send("isready");
         ASSERT_TRUE(relay->wait_for("readyok", 10.0));
     }
-    void TearDown() override { delete relay; }
+    void TearDown() override
+    {
+        delete relay;
+    }
 
     // Sends a new game from the FEN (a set-up from scratch) and returns the go's output.
     std::vector<std::string> fresh_go()

@@ -12,8 +12,7 @@ int main(int argc, char** argv)
     options.executable = argc > 3 ? argv[3] : MACHINE_RELAY_EXE;
     options.seconds = argc > 1 ? atof(argv[1]) : 600.0;
     options.seed = argc > 2 ? (unsigned)strtoul(argv[2], nullptr, 10) : 1u;
-    printf("soak %.0f s, seed %u, %s\n", options.seconds, options.seed,
-           options.executable.c_str());
+    printf("soak %.0f s, seed %u, %s\n", options.seconds, options.seed, options.executable.c_str());
     soak_totals totals = run_soak(options);
     print_soak_totals(totals);
     return totals.failures == 0 ? 0 : 1;

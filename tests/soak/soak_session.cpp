@@ -97,8 +97,12 @@ class soak_run {
     relay_process relay;
     bool vitesse_maximum = true;
     int readyok_owed = 0;
+    double end_time = 0;
 
-    int pick(int n) { return (int)(random() % (unsigned)n); }
+    int pick(int n)
+    {
+        return (int)(random() % (unsigned)n);
+    }
     void send(const std::string& line)
     {
         relay.send(line);
@@ -154,20 +158,20 @@ std::string soak_run::go_arguments(bool* infinite)
 {
     *infinite = false;
     switch (pick(3)) {
-    case 0:
-        return "movetime " + std::to_string(50 + pick(250));
-    case 1: {
-        std::string s = "wtime " + std::to_string(1000 + pick(20000)) + " btime " +
-                        std::to_string(1000 + pick(20000));
-        if (pick(2))
-            s += " winc " + std::to_string(pick(300)) + " binc " + std::to_string(pick(300));
-        if (pick(3) == 0)
-            s += " movestogo " + std::to_string(1 + pick(40));
-        return s;
-    }
-    default:
-        *infinite = true;
-        return "infinite";
+        case 0:
+            return "movetime " + std::to_string(50 + pick(250));
+        case 1: {
+            std::string s = "wtime " + std::to_string(1000 + pick(20000)) + " btime " +
+                            std::to_string(1000 + pick(20000));
+            if (pick(2))
+                s += " winc " + std::to_string(pick(300)) + " binc " + std::to_string(pick(300));
+            if (pick(3) == 0)
+                s += " movestogo " + std::to_string(1 + pick(40));
+            return s;
+        }
+        default:
+            *infinite = true;
+            return "infinite";
     }
 }
 
@@ -327,7 +331,7 @@ void soak_run::play_game()
     if (pick(5) != 0)
         send("ucinewgame");
     int plies = 4 + pick(options.max_plies);
-    for (int ply = 0; ply < plies; ply++) {
+    for (int ply = 0; ply < plies && clock_seconds() < end_time; ply++) {
         std::string answer;
         if (!one_go(&game, &answer))
             break;
@@ -352,8 +356,8 @@ void soak_run::play()
     }
     if (!settle(none))
         return;
-    double end = clock_seconds() + options.seconds;
-    while (totals.games < options.games && clock_seconds() < end && totals.notes.size() < 20)
+    end_time = clock_seconds() + options.seconds;
+    while (totals.games < options.games && clock_seconds() < end_time && totals.notes.size() < 20)
         play_game();
     send("quit");
     if (relay.wait_exit(10.0) != 0)

@@ -7,8 +7,8 @@
 
 struct soak_options {
     std::string executable;
-    int games = 1000000;        // at most this many games
-    double seconds = 30.0;      // and at most this much real time
+    int games = 1000000;   // at most this many games
+    double seconds = 30.0; // and at most this much real time
     unsigned seed = 1;
     int max_plies = 80;         // per game, before a new one starts
     double stop_limit_ms = 100; // "stop" to bestmove at Vitesse maximum
