@@ -65,8 +65,8 @@ extern int32_t extra_cycles;
 {
     unsigned sum = a + operand + (p & FLAG_C);
     unsigned overflow = ~(a ^ operand) & (a ^ sum) & 0x80;
-    unsigned flags = (p & ~(FLAG_N | FLAG_V | FLAG_Z | FLAG_C)) | (sum & FLAG_N) | (sum >> 8) |
-                     (overflow >> 1);
+    unsigned flags =
+        (p & ~(FLAG_N | FLAG_V | FLAG_Z | FLAG_C)) | (sum & FLAG_N) | (sum >> 8) | (overflow >> 1);
     if ((sum & 0xFF) == 0)
         flags |= FLAG_Z;
     a = static_cast<uint8_t>(sum);

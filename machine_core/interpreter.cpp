@@ -393,15 +393,6 @@ constexpr nz_table nz_flags = make_nz_table();
     cpu_state.pc = static_cast<uint16_t>(lo | (hi << 8));
 }
 
-// Ends an instruction of a fixed count (no +p, +t or +d mark, so extra_cycles
-// is still 0): charges the count, keeps bits 4 and 5 of p at 1 and returns it.
-[[gnu::always_inline]] inline int finish_fixed(int base_cycles)
-{
-    cpu_state.cycles += static_cast<uint32_t>(base_cycles);
-    cpu_state.p |= 0x30;
-    return base_cycles;
-}
-
 // Ends an instruction: charges base + extra cycles, keeps bits 4 and 5 of p at
 // 1 and returns the cycles charged.
 [[gnu::always_inline]] inline int finish(int base_cycles)
@@ -461,185 +452,185 @@ int interpret_one()
     // (zp),Y take 5, 5 and 6 whatever the page crossing.
     // clang-format off
     switch (opcode) {
-        case 0x00: brk(); return finish_fixed(7);                                     // BRK
-        case 0x01: ora(read_at(ea_zp_x_ind())); return finish_fixed(6);               // ORA (zp,X)
-        case 0x04: tsb(ea_zp()); return finish_fixed(5);                              // TSB zp
-        case 0x05: ora(read_at(ea_zp())); return finish_fixed(3);                     // ORA zp
-        case 0x06: asl_at(ea_zp()); return finish_fixed(5);                           // ASL zp
-        case 0x08: push(r.p | 0x30); return finish_fixed(3);                          // PHP
-        case 0x09: ora(fetch_byte()); return finish_fixed(2);                         // ORA #
-        case 0x0A: r.a = asl(r.a); return finish_fixed(2);                            // ASL A
-        case 0x0C: tsb(ea_abs()); return finish_fixed(6);                             // TSB abs
-        case 0x0D: ora(read_at(ea_abs())); return finish_fixed(4);                    // ORA abs
-        case 0x0E: asl_at(ea_abs()); return finish_fixed(6);                          // ASL abs
+        case 0x00: brk(); return finish(7);                                     // BRK
+        case 0x01: ora(read_at(ea_zp_x_ind())); return finish(6);               // ORA (zp,X)
+        case 0x04: tsb(ea_zp()); return finish(5);                              // TSB zp
+        case 0x05: ora(read_at(ea_zp())); return finish(3);                     // ORA zp
+        case 0x06: asl_at(ea_zp()); return finish(5);                           // ASL zp
+        case 0x08: push(r.p | 0x30); return finish(3);                          // PHP
+        case 0x09: ora(fetch_byte()); return finish(2);                         // ORA #
+        case 0x0A: r.a = asl(r.a); return finish(2);                            // ASL A
+        case 0x0C: tsb(ea_abs()); return finish(6);                             // TSB abs
+        case 0x0D: ora(read_at(ea_abs())); return finish(4);                    // ORA abs
+        case 0x0E: asl_at(ea_abs()); return finish(6);                          // ASL abs
         case 0x10: branch_if(!(r.p & FLAG_N)); return finish(2);                // BPL rel
         case 0x11: ora(read_at(ea_zp_ind_y_read())); return finish(5);          // ORA (zp),Y
-        case 0x12: ora(read_at(ea_zp_ind())); return finish_fixed(5);                 // ORA (zp)
-        case 0x14: trb(ea_zp()); return finish_fixed(5);                              // TRB zp
-        case 0x15: ora(read_at(ea_zp_x())); return finish_fixed(4);                   // ORA zp,X
-        case 0x16: asl_at(ea_zp_x()); return finish_fixed(6);                         // ASL zp,X
-        case 0x18: r.p &= ~FLAG_C; return finish_fixed(2);                            // CLC
+        case 0x12: ora(read_at(ea_zp_ind())); return finish(5);                 // ORA (zp)
+        case 0x14: trb(ea_zp()); return finish(5);                              // TRB zp
+        case 0x15: ora(read_at(ea_zp_x())); return finish(4);                   // ORA zp,X
+        case 0x16: asl_at(ea_zp_x()); return finish(6);                         // ASL zp,X
+        case 0x18: r.p &= ~FLAG_C; return finish(2);                            // CLC
         case 0x19: ora(read_at(ea_abs_y_read())); return finish(4);             // ORA abs,Y
-        case 0x1A: r.a = inc(r.a); return finish_fixed(2);                            // INC A
-        case 0x1C: trb(ea_abs()); return finish_fixed(6);                             // TRB abs
+        case 0x1A: r.a = inc(r.a); return finish(2);                            // INC A
+        case 0x1C: trb(ea_abs()); return finish(6);                             // TRB abs
         case 0x1D: ora(read_at(ea_abs_x_read())); return finish(4);             // ORA abs,X
-        case 0x1E: asl_at(ea_abs_x()); return finish_fixed(7);                        // ASL abs,X
-        case 0x20: jsr(); return finish_fixed(6);                                     // JSR abs
-        case 0x21: and_a(read_at(ea_zp_x_ind())); return finish_fixed(6);             // AND (zp,X)
-        case 0x24: bit(read_at(ea_zp())); return finish_fixed(3);                     // BIT zp
-        case 0x25: and_a(read_at(ea_zp())); return finish_fixed(3);                   // AND zp
-        case 0x26: rol_at(ea_zp()); return finish_fixed(5);                           // ROL zp
-        case 0x28: r.p = pull() | 0x30; return finish_fixed(4);                       // PLP
-        case 0x29: and_a(fetch_byte()); return finish_fixed(2);                       // AND #
-        case 0x2A: r.a = rol(r.a); return finish_fixed(2);                            // ROL A
-        case 0x2C: bit(read_at(ea_abs())); return finish_fixed(4);                    // BIT abs
-        case 0x2D: and_a(read_at(ea_abs())); return finish_fixed(4);                  // AND abs
-        case 0x2E: rol_at(ea_abs()); return finish_fixed(6);                          // ROL abs
+        case 0x1E: asl_at(ea_abs_x()); return finish(7);                        // ASL abs,X
+        case 0x20: jsr(); return finish(6);                                     // JSR abs
+        case 0x21: and_a(read_at(ea_zp_x_ind())); return finish(6);             // AND (zp,X)
+        case 0x24: bit(read_at(ea_zp())); return finish(3);                     // BIT zp
+        case 0x25: and_a(read_at(ea_zp())); return finish(3);                   // AND zp
+        case 0x26: rol_at(ea_zp()); return finish(5);                           // ROL zp
+        case 0x28: r.p = pull() | 0x30; return finish(4);                       // PLP
+        case 0x29: and_a(fetch_byte()); return finish(2);                       // AND #
+        case 0x2A: r.a = rol(r.a); return finish(2);                            // ROL A
+        case 0x2C: bit(read_at(ea_abs())); return finish(4);                    // BIT abs
+        case 0x2D: and_a(read_at(ea_abs())); return finish(4);                  // AND abs
+        case 0x2E: rol_at(ea_abs()); return finish(6);                          // ROL abs
         case 0x30: branch_if(r.p & FLAG_N); return finish(2);                   // BMI rel
         case 0x31: and_a(read_at(ea_zp_ind_y_read())); return finish(5);        // AND (zp),Y
-        case 0x32: and_a(read_at(ea_zp_ind())); return finish_fixed(5);               // AND (zp)
-        case 0x34: bit(read_at(ea_zp_x())); return finish_fixed(4);                   // BIT zp,X
-        case 0x35: and_a(read_at(ea_zp_x())); return finish_fixed(4);                 // AND zp,X
-        case 0x36: rol_at(ea_zp_x()); return finish_fixed(6);                         // ROL zp,X
-        case 0x38: r.p |= FLAG_C; return finish_fixed(2);                             // SEC
+        case 0x32: and_a(read_at(ea_zp_ind())); return finish(5);               // AND (zp)
+        case 0x34: bit(read_at(ea_zp_x())); return finish(4);                   // BIT zp,X
+        case 0x35: and_a(read_at(ea_zp_x())); return finish(4);                 // AND zp,X
+        case 0x36: rol_at(ea_zp_x()); return finish(6);                         // ROL zp,X
+        case 0x38: r.p |= FLAG_C; return finish(2);                             // SEC
         case 0x39: and_a(read_at(ea_abs_y_read())); return finish(4);           // AND abs,Y
-        case 0x3A: r.a = dec(r.a); return finish_fixed(2);                            // DEC A
+        case 0x3A: r.a = dec(r.a); return finish(2);                            // DEC A
         case 0x3C: bit(read_at(ea_abs_x_read())); return finish(4);             // BIT abs,X
         case 0x3D: and_a(read_at(ea_abs_x_read())); return finish(4);           // AND abs,X
-        case 0x3E: rol_at(ea_abs_x()); return finish_fixed(7);                        // ROL abs,X
-        case 0x40: rti(); return finish_fixed(6);                                     // RTI
-        case 0x41: eor(read_at(ea_zp_x_ind())); return finish_fixed(6);               // EOR (zp,X)
-        case 0x45: eor(read_at(ea_zp())); return finish_fixed(3);                     // EOR zp
-        case 0x46: lsr_at(ea_zp()); return finish_fixed(5);                           // LSR zp
-        case 0x48: push(r.a); return finish_fixed(3);                                 // PHA
-        case 0x49: eor(fetch_byte()); return finish_fixed(2);                         // EOR #
-        case 0x4A: r.a = lsr(r.a); return finish_fixed(2);                            // LSR A
-        case 0x4C: r.pc = fetch_word(); return finish_fixed(3);                       // JMP abs
-        case 0x4D: eor(read_at(ea_abs())); return finish_fixed(4);                    // EOR abs
-        case 0x4E: lsr_at(ea_abs()); return finish_fixed(6);                          // LSR abs
+        case 0x3E: rol_at(ea_abs_x()); return finish(7);                        // ROL abs,X
+        case 0x40: rti(); return finish(6);                                     // RTI
+        case 0x41: eor(read_at(ea_zp_x_ind())); return finish(6);               // EOR (zp,X)
+        case 0x45: eor(read_at(ea_zp())); return finish(3);                     // EOR zp
+        case 0x46: lsr_at(ea_zp()); return finish(5);                           // LSR zp
+        case 0x48: push(r.a); return finish(3);                                 // PHA
+        case 0x49: eor(fetch_byte()); return finish(2);                         // EOR #
+        case 0x4A: r.a = lsr(r.a); return finish(2);                            // LSR A
+        case 0x4C: r.pc = fetch_word(); return finish(3);                       // JMP abs
+        case 0x4D: eor(read_at(ea_abs())); return finish(4);                    // EOR abs
+        case 0x4E: lsr_at(ea_abs()); return finish(6);                          // LSR abs
         case 0x50: branch_if(!(r.p & FLAG_V)); return finish(2);                // BVC rel
         case 0x51: eor(read_at(ea_zp_ind_y_read())); return finish(5);          // EOR (zp),Y
-        case 0x52: eor(read_at(ea_zp_ind())); return finish_fixed(5);                 // EOR (zp)
-        case 0x55: eor(read_at(ea_zp_x())); return finish_fixed(4);                   // EOR zp,X
-        case 0x56: lsr_at(ea_zp_x()); return finish_fixed(6);                         // LSR zp,X
-        case 0x58: r.p &= ~FLAG_I; return finish_fixed(2);                            // CLI
+        case 0x52: eor(read_at(ea_zp_ind())); return finish(5);                 // EOR (zp)
+        case 0x55: eor(read_at(ea_zp_x())); return finish(4);                   // EOR zp,X
+        case 0x56: lsr_at(ea_zp_x()); return finish(6);                         // LSR zp,X
+        case 0x58: r.p &= ~FLAG_I; return finish(2);                            // CLI
         case 0x59: eor(read_at(ea_abs_y_read())); return finish(4);             // EOR abs,Y
-        case 0x5A: push(r.y); return finish_fixed(3);                                 // PHY
+        case 0x5A: push(r.y); return finish(3);                                 // PHY
         case 0x5D: eor(read_at(ea_abs_x_read())); return finish(4);             // EOR abs,X
-        case 0x5E: lsr_at(ea_abs_x()); return finish_fixed(7);                        // LSR abs,X
-        case 0x60: rts(); return finish_fixed(6);                                     // RTS
+        case 0x5E: lsr_at(ea_abs_x()); return finish(7);                        // LSR abs,X
+        case 0x60: rts(); return finish(6);                                     // RTS
         case 0x61: adc(read_at(ea_zp_x_ind())); return finish(6);               // ADC (zp,X)
-        case 0x64: write_at(ea_zp(), 0); return finish_fixed(3);                      // STZ zp
+        case 0x64: write_at(ea_zp(), 0); return finish(3);                      // STZ zp
         case 0x65: adc(read_at(ea_zp())); return finish(3);                     // ADC zp
-        case 0x66: ror_at(ea_zp()); return finish_fixed(5);                           // ROR zp
-        case 0x68: r.a = pull_nz(); return finish_fixed(4);                           // PLA
+        case 0x66: ror_at(ea_zp()); return finish(5);                           // ROR zp
+        case 0x68: r.a = pull_nz(); return finish(4);                           // PLA
         case 0x69: adc(fetch_byte()); return finish(2);                         // ADC #
-        case 0x6A: r.a = ror(r.a); return finish_fixed(2);                            // ROR A
-        case 0x6C: jmp_indirect(fetch_word()); return finish_fixed(6);                // JMP (abs)
+        case 0x6A: r.a = ror(r.a); return finish(2);                            // ROR A
+        case 0x6C: jmp_indirect(fetch_word()); return finish(6);                // JMP (abs)
         case 0x6D: adc(read_at(ea_abs())); return finish(4);                    // ADC abs
-        case 0x6E: ror_at(ea_abs()); return finish_fixed(6);                          // ROR abs
+        case 0x6E: ror_at(ea_abs()); return finish(6);                          // ROR abs
         case 0x70: branch_if(r.p & FLAG_V); return finish(2);                   // BVS rel
         case 0x71: adc(read_at(ea_zp_ind_y_read())); return finish(5);          // ADC (zp),Y
         case 0x72: adc(read_at(ea_zp_ind())); return finish(5);                 // ADC (zp)
-        case 0x74: write_at(ea_zp_x(), 0); return finish_fixed(4);                    // STZ zp,X
+        case 0x74: write_at(ea_zp_x(), 0); return finish(4);                    // STZ zp,X
         case 0x75: adc(read_at(ea_zp_x())); return finish(4);                   // ADC zp,X
-        case 0x76: ror_at(ea_zp_x()); return finish_fixed(6);                         // ROR zp,X
-        case 0x78: r.p |= FLAG_I; return finish_fixed(2);                             // SEI
+        case 0x76: ror_at(ea_zp_x()); return finish(6);                         // ROR zp,X
+        case 0x78: r.p |= FLAG_I; return finish(2);                             // SEI
         case 0x79: adc(read_at(ea_abs_y_read())); return finish(4);             // ADC abs,Y
-        case 0x7A: r.y = pull_nz(); return finish_fixed(4);                           // PLY
-        case 0x7C: jmp_indirect(ea_abs_x()); return finish_fixed(6);                  // JMP (abs,X)
+        case 0x7A: r.y = pull_nz(); return finish(4);                           // PLY
+        case 0x7C: jmp_indirect(ea_abs_x()); return finish(6);                  // JMP (abs,X)
         case 0x7D: adc(read_at(ea_abs_x_read())); return finish(4);             // ADC abs,X
-        case 0x7E: ror_at(ea_abs_x()); return finish_fixed(7);                        // ROR abs,X
+        case 0x7E: ror_at(ea_abs_x()); return finish(7);                        // ROR abs,X
         // BRA rel: the table's 3 holds the taken cycle, which branch_if adds itself.
         case 0x80: branch_if(1); return finish(3 - 1);
-        case 0x81: write_at(ea_zp_x_ind(), r.a); return finish_fixed(6);              // STA (zp,X)
-        case 0x84: write_at(ea_zp(), r.y); return finish_fixed(3);                    // STY zp
-        case 0x85: write_at(ea_zp(), r.a); return finish_fixed(3);                    // STA zp
-        case 0x86: write_at(ea_zp(), r.x); return finish_fixed(3);                    // STX zp
-        case 0x88: r.y = dec(r.y); return finish_fixed(2);                            // DEY
-        case 0x89: bit_immediate(fetch_byte()); return finish_fixed(2);               // BIT #
-        case 0x8A: r.a = load(r.x); return finish_fixed(2);                           // TXA
-        case 0x8C: write_at(ea_abs(), r.y); return finish_fixed(4);                   // STY abs
-        case 0x8D: write_at(ea_abs(), r.a); return finish_fixed(4);                   // STA abs
-        case 0x8E: write_at(ea_abs(), r.x); return finish_fixed(4);                   // STX abs
+        case 0x81: write_at(ea_zp_x_ind(), r.a); return finish(6);              // STA (zp,X)
+        case 0x84: write_at(ea_zp(), r.y); return finish(3);                    // STY zp
+        case 0x85: write_at(ea_zp(), r.a); return finish(3);                    // STA zp
+        case 0x86: write_at(ea_zp(), r.x); return finish(3);                    // STX zp
+        case 0x88: r.y = dec(r.y); return finish(2);                            // DEY
+        case 0x89: bit_immediate(fetch_byte()); return finish(2);               // BIT #
+        case 0x8A: r.a = load(r.x); return finish(2);                           // TXA
+        case 0x8C: write_at(ea_abs(), r.y); return finish(4);                   // STY abs
+        case 0x8D: write_at(ea_abs(), r.a); return finish(4);                   // STA abs
+        case 0x8E: write_at(ea_abs(), r.x); return finish(4);                   // STX abs
         case 0x90: branch_if(!(r.p & FLAG_C)); return finish(2);                // BCC rel
-        case 0x91: write_at(ea_zp_ind_y(), r.a); return finish_fixed(6);              // STA (zp),Y
-        case 0x92: write_at(ea_zp_ind(), r.a); return finish_fixed(5);                // STA (zp)
-        case 0x94: write_at(ea_zp_x(), r.y); return finish_fixed(4);                  // STY zp,X
-        case 0x95: write_at(ea_zp_x(), r.a); return finish_fixed(4);                  // STA zp,X
-        case 0x96: write_at(ea_zp_y(), r.x); return finish_fixed(4);                  // STX zp,Y
-        case 0x98: r.a = load(r.y); return finish_fixed(2);                           // TYA
-        case 0x99: write_at(ea_abs_y(), r.a); return finish_fixed(5);                 // STA abs,Y
-        case 0x9A: r.s = r.x; return finish_fixed(2);                                 // TXS
-        case 0x9C: write_at(ea_abs(), 0); return finish_fixed(4);                     // STZ abs
-        case 0x9D: write_at(ea_abs_x(), r.a); return finish_fixed(5);                 // STA abs,X
-        case 0x9E: write_at(ea_abs_x(), 0); return finish_fixed(5);                   // STZ abs,X
-        case 0xA0: r.y = load(fetch_byte()); return finish_fixed(2);                  // LDY #
-        case 0xA1: r.a = load(read_at(ea_zp_x_ind())); return finish_fixed(6);        // LDA (zp,X)
-        case 0xA2: r.x = load(fetch_byte()); return finish_fixed(2);                  // LDX #
-        case 0xA4: r.y = load(read_at(ea_zp())); return finish_fixed(3);              // LDY zp
-        case 0xA5: r.a = load(read_at(ea_zp())); return finish_fixed(3);              // LDA zp
-        case 0xA6: r.x = load(read_at(ea_zp())); return finish_fixed(3);              // LDX zp
-        case 0xA8: r.y = load(r.a); return finish_fixed(2);                           // TAY
-        case 0xA9: r.a = load(fetch_byte()); return finish_fixed(2);                  // LDA #
-        case 0xAA: r.x = load(r.a); return finish_fixed(2);                           // TAX
-        case 0xAC: r.y = load(read_at(ea_abs())); return finish_fixed(4);             // LDY abs
-        case 0xAD: r.a = load(read_at(ea_abs())); return finish_fixed(4);             // LDA abs
-        case 0xAE: r.x = load(read_at(ea_abs())); return finish_fixed(4);             // LDX abs
+        case 0x91: write_at(ea_zp_ind_y(), r.a); return finish(6);              // STA (zp),Y
+        case 0x92: write_at(ea_zp_ind(), r.a); return finish(5);                // STA (zp)
+        case 0x94: write_at(ea_zp_x(), r.y); return finish(4);                  // STY zp,X
+        case 0x95: write_at(ea_zp_x(), r.a); return finish(4);                  // STA zp,X
+        case 0x96: write_at(ea_zp_y(), r.x); return finish(4);                  // STX zp,Y
+        case 0x98: r.a = load(r.y); return finish(2);                           // TYA
+        case 0x99: write_at(ea_abs_y(), r.a); return finish(5);                 // STA abs,Y
+        case 0x9A: r.s = r.x; return finish(2);                                 // TXS
+        case 0x9C: write_at(ea_abs(), 0); return finish(4);                     // STZ abs
+        case 0x9D: write_at(ea_abs_x(), r.a); return finish(5);                 // STA abs,X
+        case 0x9E: write_at(ea_abs_x(), 0); return finish(5);                   // STZ abs,X
+        case 0xA0: r.y = load(fetch_byte()); return finish(2);                  // LDY #
+        case 0xA1: r.a = load(read_at(ea_zp_x_ind())); return finish(6);        // LDA (zp,X)
+        case 0xA2: r.x = load(fetch_byte()); return finish(2);                  // LDX #
+        case 0xA4: r.y = load(read_at(ea_zp())); return finish(3);              // LDY zp
+        case 0xA5: r.a = load(read_at(ea_zp())); return finish(3);              // LDA zp
+        case 0xA6: r.x = load(read_at(ea_zp())); return finish(3);              // LDX zp
+        case 0xA8: r.y = load(r.a); return finish(2);                           // TAY
+        case 0xA9: r.a = load(fetch_byte()); return finish(2);                  // LDA #
+        case 0xAA: r.x = load(r.a); return finish(2);                           // TAX
+        case 0xAC: r.y = load(read_at(ea_abs())); return finish(4);             // LDY abs
+        case 0xAD: r.a = load(read_at(ea_abs())); return finish(4);             // LDA abs
+        case 0xAE: r.x = load(read_at(ea_abs())); return finish(4);             // LDX abs
         case 0xB0: branch_if(r.p & FLAG_C); return finish(2);                   // BCS rel
         case 0xB1: r.a = load(read_at(ea_zp_ind_y_read())); return finish(5);   // LDA (zp),Y
-        case 0xB2: r.a = load(read_at(ea_zp_ind())); return finish_fixed(5);          // LDA (zp)
-        case 0xB4: r.y = load(read_at(ea_zp_x())); return finish_fixed(4);            // LDY zp,X
-        case 0xB5: r.a = load(read_at(ea_zp_x())); return finish_fixed(4);            // LDA zp,X
-        case 0xB6: r.x = load(read_at(ea_zp_y())); return finish_fixed(4);            // LDX zp,Y
-        case 0xB8: r.p &= ~FLAG_V; return finish_fixed(2);                            // CLV
+        case 0xB2: r.a = load(read_at(ea_zp_ind())); return finish(5);          // LDA (zp)
+        case 0xB4: r.y = load(read_at(ea_zp_x())); return finish(4);            // LDY zp,X
+        case 0xB5: r.a = load(read_at(ea_zp_x())); return finish(4);            // LDA zp,X
+        case 0xB6: r.x = load(read_at(ea_zp_y())); return finish(4);            // LDX zp,Y
+        case 0xB8: r.p &= ~FLAG_V; return finish(2);                            // CLV
         case 0xB9: r.a = load(read_at(ea_abs_y_read())); return finish(4);      // LDA abs,Y
-        case 0xBA: r.x = load(r.s); return finish_fixed(2);                           // TSX
+        case 0xBA: r.x = load(r.s); return finish(2);                           // TSX
         case 0xBC: r.y = load(read_at(ea_abs_x_read())); return finish(4);      // LDY abs,X
         case 0xBD: r.a = load(read_at(ea_abs_x_read())); return finish(4);      // LDA abs,X
         case 0xBE: r.x = load(read_at(ea_abs_y_read())); return finish(4);      // LDX abs,Y
-        case 0xC0: compare(r.y, fetch_byte()); return finish_fixed(2);                // CPY #
-        case 0xC1: compare(r.a, read_at(ea_zp_x_ind())); return finish_fixed(6);      // CMP (zp,X)
-        case 0xC4: compare(r.y, read_at(ea_zp())); return finish_fixed(3);            // CPY zp
-        case 0xC5: compare(r.a, read_at(ea_zp())); return finish_fixed(3);            // CMP zp
-        case 0xC6: dec_at(ea_zp()); return finish_fixed(5);                           // DEC zp
-        case 0xC8: r.y = inc(r.y); return finish_fixed(2);                            // INY
-        case 0xC9: compare(r.a, fetch_byte()); return finish_fixed(2);                // CMP #
-        case 0xCA: r.x = dec(r.x); return finish_fixed(2);                            // DEX
-        case 0xCC: compare(r.y, read_at(ea_abs())); return finish_fixed(4);           // CPY abs
-        case 0xCD: compare(r.a, read_at(ea_abs())); return finish_fixed(4);           // CMP abs
-        case 0xCE: dec_at(ea_abs()); return finish_fixed(6);                          // DEC abs
+        case 0xC0: compare(r.y, fetch_byte()); return finish(2);                // CPY #
+        case 0xC1: compare(r.a, read_at(ea_zp_x_ind())); return finish(6);      // CMP (zp,X)
+        case 0xC4: compare(r.y, read_at(ea_zp())); return finish(3);            // CPY zp
+        case 0xC5: compare(r.a, read_at(ea_zp())); return finish(3);            // CMP zp
+        case 0xC6: dec_at(ea_zp()); return finish(5);                           // DEC zp
+        case 0xC8: r.y = inc(r.y); return finish(2);                            // INY
+        case 0xC9: compare(r.a, fetch_byte()); return finish(2);                // CMP #
+        case 0xCA: r.x = dec(r.x); return finish(2);                            // DEX
+        case 0xCC: compare(r.y, read_at(ea_abs())); return finish(4);           // CPY abs
+        case 0xCD: compare(r.a, read_at(ea_abs())); return finish(4);           // CMP abs
+        case 0xCE: dec_at(ea_abs()); return finish(6);                          // DEC abs
         case 0xD0: branch_if(!(r.p & FLAG_Z)); return finish(2);                // BNE rel
         case 0xD1: compare(r.a, read_at(ea_zp_ind_y_read())); return finish(5); // CMP (zp),Y
-        case 0xD2: compare(r.a, read_at(ea_zp_ind())); return finish_fixed(5);        // CMP (zp)
-        case 0xD5: compare(r.a, read_at(ea_zp_x())); return finish_fixed(4);          // CMP zp,X
-        case 0xD6: dec_at(ea_zp_x()); return finish_fixed(6);                         // DEC zp,X
-        case 0xD8: r.p &= ~FLAG_D; return finish_fixed(2);                            // CLD
+        case 0xD2: compare(r.a, read_at(ea_zp_ind())); return finish(5);        // CMP (zp)
+        case 0xD5: compare(r.a, read_at(ea_zp_x())); return finish(4);          // CMP zp,X
+        case 0xD6: dec_at(ea_zp_x()); return finish(6);                         // DEC zp,X
+        case 0xD8: r.p &= ~FLAG_D; return finish(2);                            // CLD
         case 0xD9: compare(r.a, read_at(ea_abs_y_read())); return finish(4);    // CMP abs,Y
-        case 0xDA: push(r.x); return finish_fixed(3);                                 // PHX
+        case 0xDA: push(r.x); return finish(3);                                 // PHX
         case 0xDD: compare(r.a, read_at(ea_abs_x_read())); return finish(4);    // CMP abs,X
-        case 0xDE: dec_at(ea_abs_x()); return finish_fixed(7);                        // DEC abs,X
-        case 0xE0: compare(r.x, fetch_byte()); return finish_fixed(2);                // CPX #
+        case 0xDE: dec_at(ea_abs_x()); return finish(7);                        // DEC abs,X
+        case 0xE0: compare(r.x, fetch_byte()); return finish(2);                // CPX #
         case 0xE1: sbc(read_at(ea_zp_x_ind())); return finish(6);               // SBC (zp,X)
-        case 0xE4: compare(r.x, read_at(ea_zp())); return finish_fixed(3);            // CPX zp
+        case 0xE4: compare(r.x, read_at(ea_zp())); return finish(3);            // CPX zp
         case 0xE5: sbc(read_at(ea_zp())); return finish(3);                     // SBC zp
-        case 0xE6: inc_at(ea_zp()); return finish_fixed(5);                           // INC zp
-        case 0xE8: r.x = inc(r.x); return finish_fixed(2);                            // INX
+        case 0xE6: inc_at(ea_zp()); return finish(5);                           // INC zp
+        case 0xE8: r.x = inc(r.x); return finish(2);                            // INX
         case 0xE9: sbc(fetch_byte()); return finish(2);                         // SBC #
-        case 0xEA: return finish_fixed(2);                                            // NOP
-        case 0xEC: compare(r.x, read_at(ea_abs())); return finish_fixed(4);           // CPX abs
+        case 0xEA: return finish(2);                                            // NOP
+        case 0xEC: compare(r.x, read_at(ea_abs())); return finish(4);           // CPX abs
         case 0xED: sbc(read_at(ea_abs())); return finish(4);                    // SBC abs
-        case 0xEE: inc_at(ea_abs()); return finish_fixed(6);                          // INC abs
+        case 0xEE: inc_at(ea_abs()); return finish(6);                          // INC abs
         case 0xF0: branch_if(r.p & FLAG_Z); return finish(2);                   // BEQ rel
         case 0xF1: sbc(read_at(ea_zp_ind_y_read())); return finish(5);          // SBC (zp),Y
         case 0xF2: sbc(read_at(ea_zp_ind())); return finish(5);                 // SBC (zp)
         case 0xF5: sbc(read_at(ea_zp_x())); return finish(4);                   // SBC zp,X
-        case 0xF6: inc_at(ea_zp_x()); return finish_fixed(6);                         // INC zp,X
-        case 0xF8: r.p |= FLAG_D; return finish_fixed(2);                             // SED
+        case 0xF6: inc_at(ea_zp_x()); return finish(6);                         // INC zp,X
+        case 0xF8: r.p |= FLAG_D; return finish(2);                             // SED
         case 0xF9: sbc(read_at(ea_abs_y_read())); return finish(4);             // SBC abs,Y
-        case 0xFA: r.x = pull_nz(); return finish_fixed(4);                           // PLX
+        case 0xFA: r.x = pull_nz(); return finish(4);                           // PLX
         case 0xFD: sbc(read_at(ea_abs_x_read())); return finish(4);             // SBC abs,X
-        case 0xFE: inc_at(ea_abs_x()); return finish_fixed(7);                        // INC abs,X
+        case 0xFE: inc_at(ea_abs_x()); return finish(7);                        // INC abs,X
         // RMB, SMB, BBR, BBS and the undefined NOP1-NOP3.
         // BBS7 has a case of its own only so that the jump table covers every
         // opcode value and the switch needs no range test.
