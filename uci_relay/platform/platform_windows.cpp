@@ -169,7 +169,10 @@ void ring_primitives_init()
 // then enters ring_lock; returns 0 without the lock on a time-out.
 int ring_lock_for_queue(double timeout_seconds)
 {
-    if (WaitForSingleObject(slots_free, (DWORD)(timeout_seconds * 1000)) != WAIT_OBJECT_0)
+    // Whole milliseconds, kept inside what a DWORD time-out can say.
+    double milliseconds = timeout_seconds * 1000;
+    DWORD wait = milliseconds <= 0 ? 0 : milliseconds >= 4.0e9 ? 4000000000u : (DWORD)milliseconds;
+    if (WaitForSingleObject(slots_free, wait) != WAIT_OBJECT_0)
         return 0;
     EnterCriticalSection(&ring_lock);
     return 1;
