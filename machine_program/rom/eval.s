@@ -504,27 +504,45 @@ key_seed .set key_seed & $FFFFFFFF
     lda BOARD-$11,y
     cmp #9
     bne :+
-    jsr @near
+    lda tmp
+    clc
+    adc #SHELTER_NEAR
+    sta tmp
 :   lda BOARD-$10,y
     cmp #9
     bne :+
-    jsr @near
+    lda tmp
+    clc
+    adc #SHELTER_NEAR
+    sta tmp
 :   lda BOARD-$0F,y
     cmp #9
     bne :+
-    jsr @near
+    lda tmp
+    clc
+    adc #SHELTER_NEAR
+    sta tmp
 :   lda BOARD-$21,y
     cmp #9
     bne :+
-    jsr @far
+    lda tmp
+    clc
+    adc #SHELTER_FAR
+    sta tmp
 :   lda BOARD-$20,y
     cmp #9
     bne :+
-    jsr @far
+    lda tmp
+    clc
+    adc #SHELTER_FAR
+    sta tmp
 :   lda BOARD-$1F,y
     cmp #9
     bne :+
-    jsr @far
+    lda tmp
+    clc
+    adc #SHELTER_FAR
+    sta tmp
 :   lda tmp
     eor #$FF
     clc
@@ -536,42 +554,48 @@ key_seed .set key_seed & $FFFFFFFF
     lda BOARD+$0F,y
     cmp #1
     bne :+
-    jsr @near
+    lda tmp
+    clc
+    adc #SHELTER_NEAR
+    sta tmp
 :   lda BOARD+$10,y
     cmp #1
     bne :+
-    jsr @near
+    lda tmp
+    clc
+    adc #SHELTER_NEAR
+    sta tmp
 :   lda BOARD+$11,y
     cmp #1
     bne :+
-    jsr @near
+    lda tmp
+    clc
+    adc #SHELTER_NEAR
+    sta tmp
 :   rts
 @row_far:
     lda BOARD+$1F,y
     cmp #1
     bne :+
-    jsr @far
-:   lda BOARD+$20,y
-    cmp #1
-    bne :+
-    jsr @far
-:   lda BOARD+$21,y
-    cmp #1
-    bne :+
-    jsr @far
-:   rts
-@near:
-    lda tmp
-    clc
-    adc #SHELTER_NEAR
-    sta tmp
-    rts
-@far:
     lda tmp
     clc
     adc #SHELTER_FAR
     sta tmp
-    rts
+:   lda BOARD+$20,y
+    cmp #1
+    bne :+
+    lda tmp
+    clc
+    adc #SHELTER_FAR
+    sta tmp
+:   lda BOARD+$21,y
+    cmp #1
+    bne :+
+    lda tmp
+    clc
+    adc #SHELTER_FAR
+    sta tmp
+:   rts
 .endproc
 
 ; Adds a signed byte to t16.

@@ -117,8 +117,9 @@ align_slider:
 :   sta gprank
 g_piece:
     ldx gi
+g_entry:                ; X = gi
     lda plist,x
-    bmi next_piece      ; captured
+    bmi g_captured
     sta gfrom
     tax
     lda BOARD,x
@@ -137,14 +138,17 @@ g_piece:
     beq g_queen
     jsr gen_king
 next_piece:
-    inc gi
-    lda gi
-    cmp gend
+    ldx gi
+g_captured:             ; X = gi
+    inx
+    stx gi
+    cpx gend
     beq g_done
+    txa
     and #3              ; in the search, every fourth piece: the mailbox
-    bne g_piece
+    bne g_entry
     lda gpoll
-    beq g_piece
+    beq g_entry
     phy
     jsr search_poll
     ply
@@ -479,7 +483,7 @@ captures:
 @promo_push:
     lda #0
     jsr add_promotions
-@captures:              ; empty diagonals are passed over without a call
+@captures:              ; empty or own diagonals are passed over without a call
     lda gfrom
     clc
     adc gpush
@@ -492,6 +496,10 @@ captures:
     bne :+
     cpx ep_sq
     bne @right
+    bra :++
+:   eor side            ; a piece of its own: no call
+    cmp #8
+    bcc @right
 :   txa
     jsr pawn_capture
 @right:
@@ -504,6 +512,10 @@ captures:
     bne :+
     cpx ep_sq
     bne @done
+    bra :++
+:   eor side
+    cmp #8
+    bcc @done
 :   txa
     jsr pawn_capture
 @done:
@@ -583,12 +595,63 @@ captures:
     rts
 .endproc
 
+; One knight's jump from asq in sq_attacked: to attacked when apiece stands there.
+.macro knight_attack offset
+    .local next
+    lda asq
+    clc
+    adc #offset
+    tax
+    and #$88
+    bne next
+    lda BOARD,x
+    cmp apiece
+    bne next
+    jmp attacked
+next:
+.endmacro
+
+; One ray from asq in sq_attacked: to attacked when the king apiece stands next to
+; it, or the first piece along it is a queen or the slider of type slider, of
+; colour acol (20 cycles per empty square).
+.macro ray_attack offset, slider
+    .local step, piece, hit, next
+    lda asq
+    clc
+    adc #offset
+    tax
+    and #$88
+    bne next
+    lda BOARD,x
+    beq step
+    cmp apiece
+    beq hit
+    bra piece
+step:
+    txa
+    clc
+    adc #offset
+    tax
+    and #$88
+    bne next
+    lda BOARD,x
+    beq step
+piece:
+    eor acol            ; an attacker's type comes out below 8
+    cmp #5
+    beq hit             ; queen
+    cmp #slider
+    bne next
+hit:
+    jmp attacked
+next:
+.endmacro
+
 ; Tells whether a square is attacked by the pieces of colour acol.
 ; In: A square, acol (0 or 8). Out: carry set when attacked.
-; Clobbers: A, X, asq, adv, apiece; Y is kept.
+; Clobbers: A, X, asq, apiece; Y is kept.
 .proc sq_attacked
     sta asq
-    sty asave
     ; pawns: a white pawn attacks from 15 and 17 below, a black one from above
     lda acol
     bne @black_pawns
@@ -600,17 +663,17 @@ captures:
     bne :+
     lda BOARD,x
     cmp #1
-    beq @yes
+    beq attacked
 :   lda asq
     sec
     sbc #17
     tax
     and #$88
-    bne @knights
+    bne knights
     lda BOARD,x
     cmp #1
-    beq @yes
-    bra @knights
+    beq attacked
+    bra knights
 @black_pawns:
     lda asq
     clc
@@ -620,82 +683,44 @@ captures:
     bne :+
     lda BOARD,x
     cmp #9
-    beq @yes
+    beq attacked
 :   lda asq
     clc
     adc #17
     tax
     and #$88
-    bne @knights
+    bne knights
     lda BOARD,x
     cmp #9
-    beq @yes
-    bra @knights
-@yes:
-    ldy asave
+    beq attacked
+    bra knights
+attacked:
     sec
     rts
-@knights:
+knights:               ; unrolled: 22 cycles a jump
     lda acol
     ora #2
     sta apiece
-    ldy #7
-@kn:
-    lda knight_tab,y
-    clc
-    adc asq
-    tax
-    and #$88
-    bne @kn_next
-    lda BOARD,x
-    cmp apiece
-    beq @yes
-@kn_next:
-    dey
-    bpl @kn
+    knight_attack $21
+    knight_attack $1F
+    knight_attack $12
+    knight_attack $0E
+    knight_attack $F2
+    knight_attack $EE
+    knight_attack $E1
+    knight_attack $DF
     ; kings next to it, then the first piece along each ray
     lda acol
     ora #6
     sta apiece
-    ldy #7
-@ray:
-    lda dir_tab,y
-    sta adv
-    clc
-    adc asq
-    tax
-    and #$88
-    bne @ray_next
-    lda BOARD,x
-    beq @step
-    cmp apiece
-    beq @yes
-    bra @piece
-@step:                  ; 20 cycles per empty square
-    txa
-    clc
-    adc adv
-    tax
-    and #$88
-    bne @ray_next
-    lda BOARD,x
-    beq @step
-@piece:
-    eor acol            ; an attacker's type comes out below 8
-    cmp #5
-    beq @yes            ; queen
-    cpy #4
-    bcs @diagonal
-    cmp #4
-    beq @yes            ; rook on a rank or file
-    bra @ray_next
-@diagonal:
-    cmp #3
-    beq @yes            ; bishop on a diagonal
-@ray_next:
-    dey
-    bpl @ray
-    ldy asave
+    ray_attack $01, 4
+    ray_attack $FF, 4
+    ray_attack $10, 4
+    ray_attack $F0, 4
+    ray_attack $0F, 3
+    ray_attack $11, 3
+    ray_attack $F1, 3
+    ray_attack $EF, 3
     clc
     rts
 .endproc
