@@ -116,13 +116,7 @@
         lda ponder_outcome
         cmp #OUTCOME_MISS
         bne @end
-        lda pend_kind
-        and #KIND_PROMOTION
-        beq @move
-        lda #STATE_WAITING
-        jmp ask_promotion
-@move:  jsr apply_pending
-        jmp think_start
+        jmp play_pending
 @end:   rts
 .endproc
 

@@ -77,13 +77,7 @@
         bne @end
         jsr ponder_cancel
         jsr sensors_accept
-        lda pend_kind
-        and #KIND_PROMOTION
-        beq @move
-        lda #STATE_WAITING
-        jmp ask_promotion
-@move:  jsr apply_pending
-        jmp think_start
+        jmp play_pending
 @end:   rts
 .endproc
 
@@ -138,6 +132,20 @@
         jmp ask_promotion
 @move:  jmp apply_pending
 @end:   rts
+.endproc
+
+; Makes the opponent's pending move and starts thinking; a promotion first
+; asks for its piece (state 5), and thinking follows that answer.
+; In: pend_from, pend_to, pend_promo, pend_kind
+; Clobbers: A, X, Y
+.proc play_pending
+        lda pend_kind
+        and #KIND_PROMOTION
+        beq @move
+        lda #STATE_WAITING
+        jmp ask_promotion
+@move:  jsr apply_pending
+        jmp think_start
 .endproc
 
 ; Asks for the piece of the pending promotion (state 5).
