@@ -229,8 +229,19 @@ TEST(StreamFaults, StandardInputClosedWhileTheMachinePondersEndsTheProcess)
     relay_process relay(MACHINE_RELAY_EXE, {});
     relay.send("setoption name Ponder value true");
     relay.send("position fen " + FEN);
-    relay.send("go movetime 300");
-    ASSERT_TRUE(relay.wait_for("bestmove ", 30.0));
+    // The machine ponders only when its search went two plies deep; a slow
+    // (instrumented, loaded) host may need a longer think for that.
+    std::string answer;
+    for (const char* go : {"go movetime 300", "go movetime 1500", "go movetime 6000"}) {
+        relay.send(go);
+        std::vector<std::string> seen;
+        ASSERT_TRUE(relay.wait_for("bestmove ", 30.0, &seen));
+        answer = seen.back();
+        if (answer.find(" ponder ") != std::string::npos)
+            break;
+        relay.send("position fen " + FEN);
+    }
+    ASSERT_NE(answer.find(" ponder "), std::string::npos) << answer;
     // The machine now thinks on the expected reply until the next command.
     usleep(300000);
     EXPECT_EQ(journal_count(relay, "permanent brain : la machine reflechit sur"), 1);
