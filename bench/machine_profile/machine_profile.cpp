@@ -1,7 +1,8 @@
 // Profiles the machine program's search: runs it instruction by instruction
 // on fixed middlegame positions for a fixed machine time each, and prints the
 // share of machine cycles spent in each routine (.proc scope) and at each
-// label, with the names from the engine image's debug file.
+// label, with the names from the engine image's debug file, and how often
+// each routine was entered per node.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@ struct named_address {
 };
 
 static uint64_t cycles_at[65536];
+static uint64_t entered_at[65536];
 static uint16_t last_pc;
 static uint64_t last_cycles;
 static uint64_t stop_at;
@@ -30,6 +32,7 @@ static void profile_hook(uint16_t pc, uint64_t cycles)
         cycles_at[last_pc] += cycles - last_cycles;
     }
     counting = true;
+    entered_at[pc]++;
     last_pc = pc;
     last_cycles = cycles;
     if (cycles >= stop_at) {
@@ -173,5 +176,12 @@ int main(int argc, char** argv)
            nodes ? static_cast<double>(total) / static_cast<double>(nodes) : 0.0);
     print_shares("by routine:", routines, total);
     print_shares("by label:", labels, total);
+    printf("entries per node (routines entered at least once every 20 nodes):\n");
+    for (const named_address& r : routines) {
+        double per_node = nodes ? static_cast<double>(entered_at[r.address]) / nodes : 0.0;
+        if (per_node >= 0.05) {
+            printf("  %6.2f  %s\n", per_node, r.name.c_str());
+        }
+    }
     return 0;
 }

@@ -12,6 +12,11 @@ MAX_DEPTH = 20                  ; iterations stop here (then wait for the stop)
 LMR_DEPTH = 3                   ; late-move reductions from this depth on
 LMR_MOVES = 4                   ; from this legal move on
 NULL_DEPTH = 5                  ; null-move pruning from this depth on
+STATIC_MARGIN = 120             ; static cut: what the opponent wins back a ply at most
+FUTILE_MARGIN = 150             ; futility: what a quiet move gains at most
+ASP_DEPTH = 4                   ; aspiration windows from this iteration on
+ASP_HALF = 50                   ; half the width of the root's window
+HIST_DEPTH = 2                  ; quiet moves ordered by history from this depth on
 DELTA_MARGIN = 200              ; quiescence: a capture's gain beyond its piece
 MS_FULL_LIMIT  = MOVE_STACK - LEGAL_LIST_ENTRIES ; a full list starts below this entry
 MS_QUIET_LIMIT = MOVE_STACK - 128 ; a list of captures (8 at most a piece) starts below this entry
@@ -34,6 +39,10 @@ LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
 ; The value of a captured piece by type (0: the pawn taken en passant).
 victim_lo: .lobytes 100, 100, 320, 330, 500, 900, 0, 0
 victim_hi: .hibytes 100, 100, 320, 330, 500, 900, 0, 0
+; The history row of each piece type (1..6) and the bonus of a cut-off by depth.
+hist_row_lo: .lobytes 0, HIST_TAB, HIST_TAB + 128, HIST_TAB + 256, HIST_TAB + 384, HIST_TAB + 512, HIST_TAB + 640
+hist_row_hi: .hibytes 0, HIST_TAB, HIST_TAB + 128, HIST_TAB + 256, HIST_TAB + 384, HIST_TAB + 512, HIST_TAB + 640
+hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 225
 
 .segment "CODE"
 
@@ -55,6 +64,7 @@ victim_hi: .hibytes 100, 100, 320, 330, 500, 900, 0, 0
     stz iter_done
     stz hash_skip
     stz PREV_LEN
+    stz ASP_WIDE
     lda #1
     sta gpoll
     lda #NO_SQUARE
@@ -63,6 +73,25 @@ victim_hi: .hibytes 100, 100, 320, 330, 500, 900, 0, 0
     sta root_depth
     jsr root_check
     jsr hist_count
+    ldy #0              ; the history starts empty (the list's RAM held others),
+    bra @poll           ; the mailbox looked at on the way
+@clear:
+    lda #0
+    sta HIST_TAB,y
+    sta HIST_TAB + 256,y
+    sta HIST_TAB + 512,y
+    iny
+    beq @iteration
+    tya
+    and #63
+    bne @clear
+@poll:
+    phy
+    jsr search_poll
+    ply
+    lda stopf
+    beq @clear
+    jmp @finish
 @iteration:
     lda #1
     sta follow_pv
@@ -79,11 +108,18 @@ victim_hi: .hibytes 100, 100, 320, 330, 500, 900, 0, 0
     sta n_blo
     lda #>INF
     sta n_bhi
+    jsr aspire
     jsr negamax
     lda stopf
     bne @finish
     lda n_legal
     beq @finish         ; no legal move: nothing to publish
+    jsr outside_window
+    bcc :+
+    lda #1              ; the score left the window: again, whole window
+    sta ASP_WIDE
+    jmp @iteration
+:   stz ASP_WIDE
     lda sc
     sta root_sc
     lda sc+1
@@ -194,6 +230,10 @@ victim_hi: .hibytes 100, 100, 320, 330, 500, 900, 0, 0
     jsr tt_probe
     bcc :+
     rts                 ; the table's score cuts the node
+:   ldx cply
+    jsr shallow_prune
+    bcc :+
+    rts                 ; the static score is far above beta
 :   jsr try_null
     bcc :+
     rts                 ; the null move fails high (or a stop)
@@ -210,6 +250,7 @@ victim_hi: .hibytes 100, 100, 320, 330, 500, 900, 0, 0
     beq :+
     jmp ret_zero
 :   jsr mark_hints
+    jsr mark_history
     jsr search_poll     ; the marks take long on a full list
     lda follow_pv
     beq :+
@@ -248,6 +289,23 @@ victim_hi: .hibytes 100, 100, 320, 330, 500, 900, 0, 0
     jsr note_check
     ldx cply
     inc n_legal,x
+    lda FUT_ON,x        ; a futile quiet move is not searched: it stands
+    beq @searchable     ; for the static score plus the margin
+    lda n_check+1,x
+    bne @searchable     ; (a check is never futile)
+    lda u_kind,x
+    and #KIND_CAPTURE | KIND_PROMOTION
+    bne @searchable
+    jsr unmake_move
+    ldx cply
+    bgt16 {FUT_LO,x}, {FUT_HI,x}, {n_bestlo,x}, {n_besthi,x}, :+
+    jmp @next
+:   lda FUT_LO,x
+    sta n_bestlo,x
+    lda FUT_HI,x
+    sta n_besthi,x
+    jmp @next
+@searchable:
     lda n_legal,x
     cmp #1
     bne @scout
@@ -264,10 +322,11 @@ victim_hi: .hibytes 100, 100, 320, 330, 500, 900, 0, 0
     ora n_check+1,x
     bne @plain
     lda u_kind,x
-    and #KIND_CAPTURE | KIND_PROMOTION
+    and #KIND_CAPTURE | KIND_PROMOTION | KIND_CASTLING
     bne @plain
     lda pmax            ; the ordering score of the move: hash move, killers
-    bne @plain
+    cmp #59
+    bcs @plain
     jsr child_reduced
     lda stopf
     bne @searched
@@ -1191,6 +1250,7 @@ window:
     lda u_kind,x
     and #KIND_CAPTURE | KIND_PROMOTION
     bne @done
+    jsr add_history
     lda u_from,x
     cmp k1_from,x
     bne @new
@@ -1206,6 +1266,228 @@ window:
     sta k1_from,x
     lda u_to,x
     sta k1_to,x
+@done:
+    rts
+.endproc
+
+; Looks at the static score of a shallow null-window node (depth 1 or 2, not
+; the root, not in check, beta no mate score): a margin a ply above beta, it
+; cuts the node; at depth 1, the futility margin below alpha, it marks the
+; node's quiet moves futile.
+; In: X cply. Out: carry set with sc when the node is cut; FUT_ON, FUT_LO/HI.
+; Clobbers: A, X, Y, t16.
+.proc shallow_prune
+    stz FUT_ON,x
+    cpx #0
+    beq @out
+    lda n_check,x
+    bne @out
+    lda n_depth,x
+    cmp #3
+    bcs @out
+    lda n_bhi,x         ; beta a mate score: no
+    sec
+    sbc #$71
+    cmp #$1F
+    bcc @out
+    sec                 ; a null window only
+    lda n_alo,x
+    adc #0
+    eor n_blo,x
+    bne @out
+    lda n_ahi,x
+    adc #0
+    eor n_bhi,x
+    beq :+
+@out:
+    clc
+    rts
+:   jsr eval_stm
+    sta t16
+    stx t16+1
+    ldx cply
+    ldy n_depth,x       ; the static score less the margin of the depth
+    sec
+    lda t16
+    sbc static_lo,y
+    sta sc
+    lda t16+1
+    sbc static_hi,y
+    sta sc+1
+    bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, :+
+    sec                 ; still at or above beta: cut
+    rts
+:   cpy #1
+    bne @no
+    clc                 ; depth 1: can a quiet move reach alpha at all?
+    lda t16
+    adc #<FUTILE_MARGIN
+    sta FUT_LO,x
+    lda t16+1
+    adc #>FUTILE_MARGIN
+    sta FUT_HI,x
+    bgt16 {FUT_LO,x}, {FUT_HI,x}, {n_alo,x}, {n_ahi,x}, @no
+    lda #1
+    sta FUT_ON,x
+@no:
+    clc
+    rts
+.endproc
+
+.segment "RODATA"
+static_lo: .lobytes 0, STATIC_MARGIN, 2 * STATIC_MARGIN
+static_hi: .hibytes 0, STATIC_MARGIN, 2 * STATIC_MARGIN
+.segment "CODE"
+
+; Narrows the root's window around the last iteration's score from
+; ASP_DEPTH on (not after a failed window, not around a mate score), and
+; keeps the window asked for.
+; In: root_depth, root_sc, ASP_WIDE, the whole window at ply 0.
+; Out: n_alo..n_bhi at ply 0, ASP_ALO, ASP_BLO. Clobbers: A.
+.proc aspire
+    lda root_depth
+    cmp #ASP_DEPTH
+    bcc @keep
+    lda ASP_WIDE
+    bne @keep
+    lda root_sc+1       ; a mate score: the whole window
+    sec
+    sbc #$71
+    cmp #$1F
+    bcc @keep
+    sec
+    lda root_sc
+    sbc #<ASP_HALF
+    sta n_alo
+    lda root_sc+1
+    sbc #>ASP_HALF
+    sta n_ahi
+    clc
+    lda root_sc
+    adc #<ASP_HALF
+    sta n_blo
+    lda root_sc+1
+    adc #>ASP_HALF
+    sta n_bhi
+@keep:
+    lda n_alo
+    sta ASP_ALO
+    lda n_ahi
+    sta ASP_ALO+1
+    lda n_blo
+    sta ASP_BLO
+    lda n_bhi
+    sta ASP_BLO+1
+    rts
+.endproc
+
+; Tells whether the root's score fell outside a narrowed window (at or
+; below its alpha, at or above its beta).
+; In: sc, ASP_ALO, ASP_BLO. Out: carry set when it did. Clobbers: A.
+.proc outside_window
+    lda ASP_ALO+1       ; the whole window: never
+    cmp #>(-INF)
+    bne :+
+    lda ASP_ALO
+    cmp #<(-INF)
+    beq @inside
+:   bgt16 sc, sc+1, ASP_ALO, ASP_ALO+1, :+
+    bra @outside        ; sc <= alpha
+:   bgt16 ASP_BLO, ASP_BLO+1, sc, sc+1, @inside
+@outside:
+    sec
+    rts
+@inside:
+    clc
+    rts
+.endproc
+
+; Counts the quiet move that just cut off in the history of its piece type
+; and target square, by the square of the depth; a full count halves them all.
+; In: X cply, the move in the undo arrays (unmade). Clobbers: A, Y, t16, tmp.
+.proc add_history
+    ldy u_from,x
+    lda BOARD,y
+    and #7
+    tay
+    lda hist_row_lo,y
+    sta t16
+    lda hist_row_hi,y
+    sta t16+1
+    lda n_depth,x
+    cmp #16
+    bcc :+
+    lda #15
+:   tay
+    lda hist_bonus,y
+    sta tmp
+    lda u_to,x
+    ora side
+    tay
+    lda (t16),y
+    clc
+    adc tmp
+    bcc @keep
+    phx
+    ldx #0
+@halve:
+    lsr HIST_TAB,x
+    lsr HIST_TAB + 256,x
+    lsr HIST_TAB + 512,x
+    inx
+    bne @halve
+    plx
+    lda (t16),y
+    clc
+    adc tmp
+    bcc @keep
+    lda #255
+@keep:
+    sta (t16),y
+    rts
+.endproc
+
+; Gives the quiet moves of a node of HIST_DEPTH or more (score 0) the
+; ordering score of their history: a quarter of its count, 58 at most
+; (below the killers).
+; In: cply, pointers at the node's list. Clobbers: A, X, Y, t16, pcnt.
+.proc mark_history
+    ldx cply
+    lda n_depth,x
+    cmp #HIST_DEPTH
+    bcc @done
+    lda n_count,x
+    sta pcnt
+    ldy #0
+@loop:
+    cpy pcnt
+    bcs @done
+    lda (ps),y
+    bne @next
+    lda (pf),y
+    tax
+    lda BOARD,x
+    and #7
+    tax
+    lda hist_row_lo,x
+    sta t16
+    lda hist_row_hi,x
+    sta t16+1
+    phy
+    lda (pt),y
+    ora side
+    tay
+    lda (t16),y
+    ply
+    lsr a
+    lsr a
+    cmp #59
+    bcc :+
+    lda #58
+:   sta (ps),y
+@next:
+    iny
+    bra @loop
 @done:
     rts
 .endproc
