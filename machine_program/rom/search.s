@@ -9,7 +9,7 @@
 .include "engine_zp.inc"
 
 MAX_DEPTH = 20                  ; iterations stop here (then wait for the stop)
-LMR_DEPTH = 3                   ; late-move reductions from this depth on
+LMR_DEPTH = 2                   ; late-move reductions from this depth on
 LMR_MOVES = 4                   ; from this legal move on
 NULL_DEPTH = 5                  ; null-move pruning from this depth on
 STATIC_MARGIN = 120             ; static cut: what the opponent wins back a ply at most
