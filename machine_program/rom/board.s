@@ -85,7 +85,7 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     rts
 .endproc
 
-; Rebuilds side, piece list, PIDX, ev and hz from the board and ENGINE_SIDE.
+; Rebuilds side, piece list, PCODE, PIDX, ev and hz from the board and ENGINE_SIDE.
 ; A code that is no piece, or a 17th piece of one colour, is taken off the board.
 ; Clobbers: A, X, Y, tmp, tmp2, asave.
 .proc board_sync
@@ -144,6 +144,9 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     sta plist,x
     txa
     sta PIDX,y
+    lda BOARD,y
+    asl a
+    sta PCODE,x
     sty asave
     lda BOARD,y
     jsr pst_add
@@ -187,9 +190,11 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     bra @next
 .endproc
 
-; Points pf/pt/pk/ps at move-stack entry sp.
-; In: sp_lo, sp_hi. Clobbers: A.
+; Points pf/pt/pk/ps at move-stack entry sp, the list of the node at cply.
+; In: sp_lo, sp_hi, cply. Out: pown. Clobbers: A.
 .proc set_list_ptrs
+    lda cply
+    sta pown
     lda sp_lo
     sta pf
     sta pt

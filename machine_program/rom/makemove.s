@@ -17,8 +17,8 @@ castle_mask:
 .segment "CODE"
 
 ; Makes a pseudo-legal move and flips the side.
-; In: m_from, m_to, m_kind, cply. Out: board, plist, PIDX, castle, ep_sq, ev,
-;     hz, hmc, side; undo arrays at cply. Clobbers: A, X, Y, m_piece, m_capsq, tmp, tmp2.
+; In: m_from, m_to, m_kind, cply. Out: board, plist, PCODE, PIDX, castle, ep_sq, ev,
+;     hz, hmc, side; undo arrays at cply. Clobbers: A, X, Y, m_piece, tmp, tmp2.
 .proc make_move
     ldx cply
     lda m_from
@@ -58,25 +58,41 @@ castle_mask:
     ldy m_to
     lda m_kind
     and #KIND_EN_PASSANT
-    beq @target
-    tya                 ; the pawn taken en passant stands one rank back:
-    eor #$10            ; rank 6 -> 5 for white, rank 3 -> 4 for black
-    tay
-@target:
-    sty m_capsq
-    lda BOARD,y
+    bne @en_passant
+    lda BOARD,y         ; (the moving piece covers the square taken)
     sta u_cap,x
     beq @moved
+@take:                  ; A the piece taken, Y its square
     pha
     lda PIDX,y
     sta u_capidx,x
     tax
     lda #NO_SQUARE
     sta plist,x
-    lda #0
-    sta BOARD,y
+    pla
+    pha
+    and #7              ; the material counts
+    tax
+    cpx #1
+    bne :+
+    dec pawns
+:   lda npm
+    sec
+    sbc phase_val,x
+    sta npm
     pla
     jsr pst_sub
+    bra @moved
+@en_passant:
+    tya                 ; the pawn taken en passant stands one rank back:
+    eor #$10            ; rank 6 -> 5 for white, rank 3 -> 4 for black
+    tay
+    lda BOARD,y
+    sta u_cap,x
+    lda #0
+    sta BOARD,y
+    lda u_cap,x
+    bra @take
 @moved:
     ldy m_from          ; the piece-list entry follows the piece
     ldx PIDX,y
@@ -89,7 +105,10 @@ castle_mask:
     lda #0
     sta BOARD,y
     lda m_kind
-    bit #KIND_PROMOTION
+    and #KIND_PROMOTION | KIND_CASTLING
+    bne :+
+    jmp @plain          ; neither promotion nor castling: the quick way
+:   and #KIND_PROMOTION
     beq @same
     lda m_piece
     ldy m_from
@@ -103,6 +122,11 @@ castle_mask:
     ora side
     ldy m_to
     sta BOARD,y
+    pha
+    asl a               ; the piece list knows the new piece
+    ldx PIDX,y
+    sta PCODE,x
+    pla
     jsr pst_add
     bra @placed
 @same:
@@ -111,19 +135,6 @@ castle_mask:
     sta BOARD,y
     jsr pst_shift
 @placed:
-    ldx cply            ; the material counts
-    lda u_cap,x
-    beq @promoted
-    and #7
-    tay
-    cpy #1
-    bne :+
-    dec pawns
-:   lda npm
-    sec
-    sbc phase_val,y
-    sta npm
-@promoted:
     lda m_kind
     bit #KIND_PROMOTION
     beq @castling
@@ -143,6 +154,12 @@ castle_mask:
     and #KIND_CASTLING
     beq @rights
     jsr castle_rook_make
+    bra @rights
+@plain:                 ; the piece moves, perhaps taking one
+    lda m_piece
+    ldy m_to
+    sta BOARD,y
+    jsr pst_shift
 @rights:
     ldy m_from
     lda castle
@@ -282,6 +299,32 @@ castle_mask:
     sta m_to
     lda u_kind,x
     sta m_kind
+    and #KIND_CASTLING | KIND_PROMOTION | KIND_EN_PASSANT
+    bne @special
+    ldy m_to            ; a plain move or capture, the quick way
+    lda BOARD,y
+    ldy m_from
+    sta BOARD,y         ; the piece goes back
+    ldy m_to
+    ldx PIDX,y
+    lda m_from
+    sta plist,x
+    txa
+    ldy m_from
+    sta PIDX,y
+    ldx cply
+    ldy m_to
+    lda u_cap,x
+    sta BOARD,y         ; the piece taken comes back, or the square empties
+    beq @state
+    lda u_capidx,x
+    sta PIDX,y
+    tax
+    tya
+    sta plist,x
+    ldx cply
+    bra @state
+@special:
     and #KIND_CASTLING
     beq @piece
     jsr castle_rook_unmake
@@ -292,6 +335,10 @@ castle_mask:
     beq @same
     lda side            ; a promoted piece turns back into the pawn
     ora #1
+    asl a
+    ldx PIDX,y
+    sta PCODE,x
+    lsr a
     bra @put
 @same:
     lda BOARD,y

@@ -60,7 +60,7 @@ align_slider:
 
 .segment "CODE"
 
-; Adds the move gfrom -> X with kind A and score 0; Y moves to the next entry.
+; Adds the move gfrom -> X with score 0 and kind 0; Y moves to the next entry.
 .macro add_quiet
     lda gfrom
     sta (pf),y
@@ -72,16 +72,15 @@ align_slider:
     iny
 .endmacro
 
-; Adds the capture gfrom -> X of the piece code in A, scored by MVV-LVA:
-; 64 + 8 * victim - attacker (66..103).
-.macro add_capture
+; Adds the capture gfrom -> X of the piece code in A by a piece of type t,
+; scored by MVV-LVA: 64 + 8 * victim - attacker (66..103).
+.macro add_capture t
     and #7
     asl a
     asl a
     asl a
-    ora #64
-    sec
-    sbc gtype
+    ora #64             ; carry clear: the shifts took no bit out
+    adc #<(-(t))
     sta (ps),y
     lda gfrom
     sta (pf),y
@@ -92,11 +91,64 @@ align_slider:
     iny
 .endmacro
 
+; Branches to own when the piece code in A (not 0) belongs to the side c
+; that generates (0 white, 8 black).
+.macro own_piece c, own
+    cmp #8
+  .if c = 0
+    bcc own
+  .else
+    bcs own
+  .endif
+.endmacro
+
+; The loop over the side's piece list in gen_moves: each piece goes through
+; table by its code (PCODE) to its generator, which comes back to next_name;
+; the mailbox every step pieces.
+.macro piece_loop table, step, entry, next_name, captured, done
+    ldx gi
+    txa                 ; the first stretch of the list, then the mailbox
+    clc
+    adc #step
+    sta gstop
+entry:                  ; X = gi
+    lda plist,x
+    bmi captured
+    sta gfrom
+    lda PCODE,x
+    tax
+    jmp (table,x)
+next_name:
+    ldx gi
+captured:               ; X = gi
+    inx
+    stx gi
+    cpx gstop
+    bne entry
+    cpx gend
+    beq done
+    txa                 ; the next stretch
+    clc
+    adc #step
+    sta gstop
+    lda gpoll           ; in the search: the mailbox
+    beq entry
+    phy
+    poll_mailbox
+    ply
+    ldx gi
+    lda stopf
+    beq entry           ; a stop leaves the list unfinished: the caller unwinds
+.endmacro
+
 ; Writes the pseudo-legal moves of the side to move into the current list.
 ; In: side, ep_sq, castle, gmode (0 all, 1 captures and queen promotions only),
-;     gincheck (non-zero: no castling), gpoll (non-zero: call search_poll every
-;     fourth piece), pf/pt/pk/ps pointing at the list. Out: Y = entry count.
+;     gincheck (non-zero: no castling), gpoll (non-zero: look at the mailbox
+;     every fourth piece, every eighth for captures), pf/pt/pk/ps pointing at
+;     the list. Out: Y = entry count.
 ; Clobbers: A, X, tmp, tmp2, generator cells, attack-test cells.
+; Each piece goes through all_table or cap_table by its code to a generator
+; of its own type and colour, which comes back to next_all or next_cap.
 .proc gen_moves
     ldy #0
     lda side
@@ -105,82 +157,37 @@ align_slider:
     clc
     adc #16
     sta gend
-    lda #$10            ; pawn step of the side
+    lda gmode
+    beq all_moves
+    piece_loop cap_table, 8, cap_entry, next_cap, cap_captured, cap_done
+cap_done:               ; the captures en passant come last
+    lda stopf           ; (a stop leaves the list unfinished)
+    bne :+
+    bit ep_sq
+    bmi :+
+    jmp cap_en_passant
+:   rts
+all_moves:
+    lda #$10            ; pawn step of the side (gen_pawn)
     ldx side
     beq :+
     lda #$F0
 :   sta gpush
-    lda #$60            ; the rank before promotion: 7 for white, 2 for black
-    ldx side
-    beq :+
-    lda #$10
-:   sta gprank
-g_piece:
-    ldx gi
-g_entry:                ; X = gi
-    lda plist,x
-    bmi g_captured
-    sta gfrom
-    tax
-    lda BOARD,x
-    and #7
-    sta gtype
-    cmp #1
-    bne :+
-    jmp gen_pawn        ; pawns come back to next_piece
-:   cmp #2
-    beq g_knight
-    cmp #3
-    beq g_bishop
-    cmp #4
-    beq g_rook
-    cmp #5
-    beq g_queen
-    jsr gen_king
-next_piece:
-    ldx gi
-g_captured:             ; X = gi
-    inx
-    stx gi
-    cpx gend
-    beq g_done
-    txa
-    and #3              ; in the search, every fourth piece: the mailbox
-    bne g_entry
-    lda gpoll
-    beq g_entry
-    phy
-    jsr search_poll
-    ply
-    lda stopf
-    beq g_piece          ; a stop leaves the list unfinished: the caller unwinds
-g_done:
+    piece_loop all_table, 4, all_entry, next_all, all_captured, all_done
+all_done:
     rts
-g_knight:
-    jsr gen_knight
-    bra next_piece
-g_bishop:
-    jsr gen_bishop
-    bra next_piece
-g_rook:
-    jsr gen_rook
-    bra next_piece
-g_queen:
-    jsr gen_bishop
-    jsr gen_rook
-    bra next_piece
 .endproc
 
-; One ray of a slider from gfrom: quiet moves up to the first piece, and the
-; capture of that piece when it is the opponent's (20 cycles per empty square,
-; 34 more per quiet move).
-.macro ray_moves offset
+; One ray of a slider of type t and colour c from gfrom: quiet moves up to
+; the first piece, and the capture of that piece when it is the opponent's
+; (16 cycles per empty square, 34 more per quiet move).
+.macro ray_moves offset, c, t
     .local step, occupied, done
     ldx gfrom
 step:
     txa
     clc
-    adc #offset
+    adc #<(offset)
     tax
     and #$88
     bne done
@@ -189,39 +196,35 @@ step:
     add_quiet
     bra step
 occupied:
-    eor side            ; own pieces come out below 8
-    cmp #8
-    bcc done
-    add_capture
+    own_piece c, done
+    add_capture t
 done:
 .endmacro
 
 ; One ray of a slider from gfrom, its capture only (18 cycles per empty square).
-.macro ray_captures offset
+.macro ray_captures offset, c, t
     .local step, done
     ldx gfrom
 step:
     txa
     clc
-    adc #offset
+    adc #<(offset)
     tax
     and #$88
     bne done
     lda BOARD,x
     beq step
-    eor side
-    cmp #8
-    bcc done
-    add_capture
+    own_piece c, done
+    add_capture t
 done:
 .endmacro
 
 ; One jump of a knight or king from gfrom: the move or the capture.
-.macro leap_moves offset
+.macro leap_moves offset, c, t
     .local occupied, done
     lda gfrom
     clc
-    adc #offset
+    adc #<(offset)
     tax
     and #$88
     bne done
@@ -230,127 +233,187 @@ done:
     add_quiet
     bra done
 occupied:
-    eor side
-    cmp #8
-    bcc done
-    add_capture
+    own_piece c, done
+    add_capture t
 done:
 .endmacro
 
 ; One jump of a knight or king from gfrom, the capture only.
-.macro leap_captures offset
+.macro leap_captures offset, c, t
     .local done
     lda gfrom
     clc
-    adc #offset
+    adc #<(offset)
     tax
     and #$88
     bne done
     lda BOARD,x
     beq done
-    eor side
-    cmp #8
-    bcc done
-    add_capture
+    own_piece c, done
+    add_capture t
 done:
 .endmacro
 
-; Diagonal moves of the piece on gfrom (bishop, queen).
-; In/Out: as gen_moves (Y the next entry). Clobbers: A, X.
-.proc gen_bishop
-    lda gmode
-    beq :+
-    jmp captures
-:
-    ray_moves $0F
-    ray_moves $11
-    ray_moves $F1
-    ray_moves $EF
-    rts
-captures:
-    ray_captures $0F
-    ray_captures $11
-    ray_captures $F1
-    ray_captures $EF
-    rts
-.endproc
+; One jump of a knight from gfrom (in X, kept), the target known to lie on
+; the board: the move or the capture.
+.macro leap_moves_inner offset, c, t
+    .local occupied, done
+    lda a:BOARD+(offset),x
+    bne occupied
+    txa
+    clc
+    adc #<(offset)
+    tax
+    add_quiet
+    ldx gfrom
+    bra done
+occupied:
+    own_piece c, done
+    pha
+    txa
+    clc
+    adc #<(offset)
+    tax
+    pla
+    add_capture t
+    ldx gfrom
+done:
+.endmacro
 
-; Rank and file moves of the piece on gfrom (rook, queen).
-; In/Out: as gen_moves (Y the next entry). Clobbers: A, X.
-.proc gen_rook
-    lda gmode
-    beq :+
-    jmp captures
-:
-    ray_moves $01
-    ray_moves $FF
-    ray_moves $10
-    ray_moves $F0
-    rts
-captures:
-    ray_captures $01
-    ray_captures $FF
-    ray_captures $10
-    ray_captures $F0
-    rts
-.endproc
+; One jump of a knight from gfrom (in X, kept), the capture only; the target
+; inside the board's range (an off-board twin reads as empty).
+.macro leap_captures_inner offset, c, t
+    .local done
+    lda a:BOARD+(offset),x
+    beq done
+    own_piece c, done
+    pha
+    txa
+    clc
+    adc #<(offset)
+    tax
+    pla
+    add_capture t
+    ldx gfrom
+done:
+.endmacro
 
-; Knight moves of the piece on gfrom.
-; In/Out: as gen_moves (Y the next entry). Clobbers: A, X.
-.proc gen_knight
-    lda gmode
-    beq :+
-    jmp captures
-:
-    leap_moves $21
-    leap_moves $1F
-    leap_moves $12
-    leap_moves $0E
-    leap_moves $F2
-    leap_moves $EE
-    leap_moves $E1
-    leap_moves $DF
-    rts
-captures:
-    leap_captures $21
-    leap_captures $1F
-    leap_captures $12
-    leap_captures $0E
-    leap_captures $F2
-    leap_captures $EE
-    leap_captures $E1
-    leap_captures $DF
-    rts
-.endproc
+; The eight rays or jumps of a piece with the macro m (rook directions first).
+.macro rook_rays m, c, t
+    m $01, c, t
+    m $FF, c, t
+    m $10, c, t
+    m $F0, c, t
+.endmacro
+.macro bishop_rays m, c, t
+    m $0F, c, t
+    m $11, c, t
+    m $F1, c, t
+    m $EF, c, t
+.endmacro
+.macro knight_jumps m, c, t
+    m $21, c, t
+    m $1F, c, t
+    m $12, c, t
+    m $0E, c, t
+    m -$0E, c, t
+    m -$12, c, t
+    m -$1F, c, t
+    m -$21, c, t
+.endmacro
 
-; King moves of the piece on gfrom, castling included when gmode is 0.
-; In/Out: as gen_moves (Y the next entry). Clobbers: A, X, tmp, tmp2,
-; attack-test cells.
-.proc gen_king
-    lda gmode
-    beq :+
-    jmp captures
+; Generators of one piece on gfrom (In/Out: as gen_moves, Y the next entry;
+; clobber A, X): every move (all_) or the captures only (cap_), of white (_w)
+; or black (_b) knights, bishops, rooks, queens and kings. Each comes back to
+; gen_moves::next_all or gen_moves::next_cap.
+.macro piece_generator name, c, kind, mode
+.proc name
+  .if kind = 2
+    ldx gfrom           ; a knight whose jumps all stay inside the board's
+    .if mode = 0        ; range takes them without the 0x88 test: files c-f
+      txa               ; of ranks 3-6 for its every move,
+      sec
+      sbc #$22
+      and #$CC
+      beq :+
+      jmp checked
 :
-    leap_moves $01
-    leap_moves $FF
-    leap_moves $10
-    leap_moves $F0
-    leap_moves $0F
-    leap_moves $11
-    leap_moves $F1
-    leap_moves $EF
-    jmp gen_castling
-captures:
-    leap_captures $01
-    leap_captures $FF
-    leap_captures $10
-    leap_captures $F0
-    leap_captures $0F
-    leap_captures $11
-    leap_captures $F1
-    leap_captures $EF
-    rts
+      knight_jumps leap_moves_inner, c, 2
+    .else
+      cpx #$21          ; b3 to h6 for its captures (off-board twins read
+      bcc :+            ; as empty)
+      cpx #$60
+      bcc :++
+:     jmp checked
+:
+      knight_jumps leap_captures_inner, c, 2
+    .endif
+    jmp done
+checked:
+    .if mode = 0
+      knight_jumps leap_moves, c, 2
+    .else
+      knight_jumps leap_captures, c, 2
+    .endif
+done:
+  .elseif kind = 3
+    .if mode = 0
+      bishop_rays ray_moves, c, 3
+    .else
+      bishop_rays ray_captures, c, 3
+    .endif
+  .elseif kind = 4
+    .if mode = 0
+      rook_rays ray_moves, c, 4
+    .else
+      rook_rays ray_captures, c, 4
+    .endif
+  .elseif kind = 5
+    .if mode = 0
+      bishop_rays ray_moves, c, 5
+      rook_rays ray_moves, c, 5
+    .else
+      bishop_rays ray_captures, c, 5
+      rook_rays ray_captures, c, 5
+    .endif
+  .else
+    .if mode = 0
+      rook_rays leap_moves, c, 6
+      bishop_rays leap_moves, c, 6
+      jsr gen_castling
+    .else
+      rook_rays leap_captures, c, 6
+      bishop_rays leap_captures, c, 6
+    .endif
+  .endif
+  .if mode = 0
+    jmp gen_moves::next_all
+  .else
+    jmp gen_moves::next_cap
+  .endif
 .endproc
+.endmacro
+
+piece_generator all_knight_w, 0, 2, 0
+piece_generator all_bishop_w, 0, 3, 0
+piece_generator all_rook_w, 0, 4, 0
+piece_generator all_queen_w, 0, 5, 0
+piece_generator all_king_w, 0, 6, 0
+piece_generator all_knight_b, 8, 2, 0
+piece_generator all_bishop_b, 8, 3, 0
+piece_generator all_rook_b, 8, 4, 0
+piece_generator all_queen_b, 8, 5, 0
+piece_generator all_king_b, 8, 6, 0
+piece_generator cap_knight_w, 0, 2, 1
+piece_generator cap_bishop_w, 0, 3, 1
+piece_generator cap_rook_w, 0, 4, 1
+piece_generator cap_queen_w, 0, 5, 1
+piece_generator cap_king_w, 0, 6, 1
+piece_generator cap_knight_b, 8, 2, 1
+piece_generator cap_bishop_b, 8, 3, 1
+piece_generator cap_rook_b, 8, 4, 1
+piece_generator cap_queen_b, 8, 5, 1
+piece_generator cap_king_b, 8, 6, 1
 
 ; Castling moves of the king on gfrom (rights in castle). The king must not
 ; be in check (gincheck) and the square it crosses must not be attacked; the
@@ -431,17 +494,10 @@ captures:
 .endproc
 
 ; Pawn moves of the pawn on gfrom: pushes, double pushes, captures, en passant
-; and promotions (all four pieces when gmode is 0, the queen only when 1).
-; Reached by JMP from gen_moves and goes back to its next piece.
+; and promotions (all four pieces; the captures-only pawns are cap_pawn_w/_b).
+; Reached through gen_table and goes back to its next piece.
 ; In/Out: as gen_moves (Y the next entry). Clobbers: A, X, gdir, tmp, tmp2, gdv.
 .proc gen_pawn
-    lda gmode           ; captures only: the push matters on the last step alone
-    beq @push
-    lda gfrom
-    and #$70
-    cmp gprank
-    bne @captures
-@push:
     lda gfrom
     clc
     adc gpush
@@ -455,8 +511,6 @@ captures:
     beq @promo_push     ; rank 1 (black promotes)
     cmp #$70
     beq @promo_push     ; rank 8 (white promotes)
-    lda gmode
-    bne @captures
     add_quiet
     ; double push from the home rank: rank 2 for white, rank 7 for black
     lda gfrom
@@ -519,7 +573,159 @@ captures:
 :   txa
     jsr pawn_capture
 @done:
-    jmp gen_moves::next_piece
+    jmp gen_moves::next_all
+.endproc
+
+; One diagonal of a captures-only pawn of colour c from gfrom (X): the
+; capture of an opponent's piece on gfrom + offset, promoting when promo is
+; non-zero. The off-board twins of the squares read as empty (board_clear
+; empties them and nothing writes there), so the diagonal needs no 0x88 test
+; while the square stays inside the board's rank range (every rank but the
+; last but one of a black pawn). No capture en passant (cap_en_passant).
+.macro pawn_takes offset, c, promo
+    .local done
+    lda a:BOARD+(offset),x
+    beq done
+    own_piece c, done
+    pha
+    txa
+    clc
+    adc #<offset
+    tax
+  .if promo
+    pla
+    lda #KIND_CAPTURE
+    jsr add_promotions
+  .else
+    pla
+    add_capture 1
+  .endif
+    ldx gfrom
+done:
+.endmacro
+
+; One diagonal of a black pawn on rank 2 (captures only): the square lies
+; below the board's rank range at file a, so the 0x88 test comes first; every
+; capture promotes. Leaves X at gfrom.
+.macro pawn_takes_checked offset
+    .local done
+    lda gfrom
+    clc
+    adc #<offset
+    tax
+    and #$88
+    bne done
+    lda BOARD,x
+    beq done
+    own_piece 8, done
+    lda #KIND_CAPTURE
+    jsr add_promotions
+done:
+    ldx gfrom
+.endmacro
+
+; Captures-only moves of a white pawn on gfrom: the push that promotes (to the
+; queen), then the captures towards file a and file h. (A pawn on the last
+; rank has none.)
+.proc cap_pawn_w
+    ldx gfrom
+    cpx #$60
+    bcs seventh
+    pawn_takes $0F, 0, 0
+    pawn_takes $11, 0, 0
+done:
+    jmp gen_moves::next_cap
+seventh:
+    cpx #$70
+    bcs done
+    lda BOARD+$10,x
+    bne takes
+    txa
+    clc
+    adc #$10
+    tax
+    lda #0
+    jsr add_promotions
+    ldx gfrom
+takes:
+    pawn_takes $0F, 0, 1
+    pawn_takes $11, 0, 1
+    jmp gen_moves::next_cap
+.endproc
+
+; Captures-only moves of a black pawn on gfrom, as cap_pawn_w.
+.proc cap_pawn_b
+    ldx gfrom
+    cpx #$20
+    bcc second
+    pawn_takes -$11, 8, 0
+    pawn_takes -$0F, 8, 0
+done:
+    jmp gen_moves::next_cap
+second:
+    cpx #$10
+    bcc done
+    lda BOARD-$10,x
+    bne takes
+    txa
+    sec
+    sbc #$10
+    tax
+    lda #0
+    jsr add_promotions
+    ldx gfrom
+takes:
+    pawn_takes_checked -$11
+    pawn_takes_checked -$0F
+    jmp gen_moves::next_cap
+.endproc
+
+; Adds the captures en passant onto ep_sq (captures-only lists; the lists of
+; every move take them with each pawn): the side's pawns beside the pawn that
+; has just made its double step, the one on the lower file first.
+; In/Out: as gen_moves (Y the next entry). Clobbers: A, X.
+.proc cap_en_passant
+    ldx ep_sq
+    lda side
+    bne @black
+    lda BOARD-$11,x     ; (off-board twins read as empty)
+    cmp #1
+    bne :+
+    txa
+    sec
+    sbc #$11
+    jsr @add
+:   lda BOARD-$0F,x
+    cmp #1
+    bne @done
+    txa
+    sec
+    sbc #$0F
+    bra @add
+@black:
+    lda BOARD+$0F,x
+    cmp #9
+    bne :+
+    txa
+    clc
+    adc #$0F
+    jsr @add
+:   lda BOARD+$11,x
+    cmp #9
+    bne @done
+    txa
+    clc
+    adc #$11
+@add:                   ; A the capturing pawn's square, X ep_sq
+    sta gfrom
+    lda #1              ; a pawn takes a pawn
+    add_capture 1
+    dey
+    lda #KIND_CAPTURE | KIND_EN_PASSANT
+    sta (pk),y
+    iny
+@done:
+    rts
 .endproc
 
 ; Adds a pawn capture from gfrom to square A if it takes a piece or the
@@ -539,7 +745,7 @@ captures:
     cmp #$70
     beq @promo
     lda BOARD,x
-    add_capture
+    add_capture 1
 @done:
     rts
 @promo:
@@ -549,7 +755,7 @@ captures:
     cpx ep_sq
     bne @done
     lda #1              ; a pawn takes a pawn
-    add_capture
+    add_capture 1
     dey
     lda #KIND_CAPTURE | KIND_EN_PASSANT
     sta (pk),y
@@ -605,6 +811,17 @@ captures:
     and #$88
     bne next
     lda BOARD,x
+    cmp apiece
+    bne next
+    jmp attacked
+next:
+.endmacro
+
+; One knight's jump from asq (in X) in sq_attacked, the square known to lie
+; inside the board's range: to attacked when apiece stands there.
+.macro knight_look offset
+    .local next
+    lda a:BOARD+(offset),x
     cmp apiece
     bne next
     jmp attacked
@@ -697,18 +914,38 @@ next:
 attacked:
     sec
     rts
-knights:               ; unrolled: 22 cycles a jump
-    lda acol
+knights:               ; unrolled: 22 cycles a jump with the 0x88 test,
+    lda acol            ; 9 without
     ora #2
     sta apiece
+    ldx asq
+    cpx #$60            ; up to rank 6 the upward jumps stay inside the
+    bcs k_up_checked     ; board's range (off-board twins read as empty)
+    knight_look $21
+    knight_look $1F
+    knight_look $12
+    knight_look $0E
+    bra k_down
+k_up_checked:
     knight_attack $21
     knight_attack $1F
     knight_attack $12
     knight_attack $0E
+    ldx asq
+k_down:
+    cpx #$21            ; from b3 on the downward jumps do
+    bcc k_down_checked
+    knight_look -$0E
+    knight_look -$12
+    knight_look -$1F
+    knight_look -$21
+    bra k_rays
+k_down_checked:
     knight_attack $F2
     knight_attack $EE
     knight_attack $E1
     knight_attack $DF
+k_rays:
     ; kings next to it, then the first piece along each ray
     lda acol
     ora #6
@@ -923,3 +1160,18 @@ knights:               ; unrolled: 22 cycles a jump
     sec
     rts
 .endproc
+
+.segment "RODATA"
+; The generator of each piece code (0-15, black from 8; by PCODE, twice the
+; code): every move, and the captures only.
+all_table:
+    .addr gen_moves::next_all, gen_pawn, all_knight_w, all_bishop_w
+    .addr all_rook_w, all_queen_w, all_king_w, gen_moves::next_all
+    .addr gen_moves::next_all, gen_pawn, all_knight_b, all_bishop_b
+    .addr all_rook_b, all_queen_b, all_king_b, gen_moves::next_all
+cap_table:
+    .addr gen_moves::next_cap, cap_pawn_w, cap_knight_w, cap_bishop_w
+    .addr cap_rook_w, cap_queen_w, cap_king_w, gen_moves::next_cap
+    .addr gen_moves::next_cap, cap_pawn_b, cap_knight_b, cap_bishop_b
+    .addr cap_rook_b, cap_queen_b, cap_king_b, gen_moves::next_cap
+gen_table_end:          ; (each table stops at the next label)

@@ -18,6 +18,7 @@ ASP_DEPTH = 4                   ; aspiration windows from this iteration on
 ASP_HALF = 50                   ; half the width of the root's window
 HIST_DEPTH = 2                  ; quiet moves ordered by history from this depth on
 DELTA_MARGIN = 200              ; quiescence: a capture's gain beyond its piece
+HINTS_STRETCH = 24              ; mark_hints looks at the mailbox every this many entries
 MS_FULL_LIMIT  = MOVE_STACK - LEGAL_LIST_ENTRIES ; a full list starts below this entry
 MS_QUIET_LIMIT = MOVE_STACK - 128 ; a list of captures (8 at most a piece) starts below this entry
 LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
@@ -147,19 +148,24 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     rts
 .endproc
 
-; Asks the system whether to stop: a ponder search stops at once, a normal
+; Asks the system whether to stop (search_poll: the call; poll_mailbox in
+; engine_zp.inc: the same inline): a ponder search stops at once, a normal
 ; one only once depth 1 is complete (until then the stop is kept pending).
 ; Clobbers: A, X, Y.
 .proc search_poll
-    jsr system_poll
-    bcc @go_on
+    poll_mailbox
+    rts
+.endproc
+
+; Acts on the system's stop: stopf at once, or stop_pend before depth 1 is
+; complete in a normal search. Clobbers: A.
+.proc search_stop
     lda search_mode
     bne @abort
     lda iter_done
     bne @abort
     lda #1
     sta stop_pend
-@go_on:
     rts
 @abort:
     lda #1
@@ -179,7 +185,7 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     inc NODES+2
     bne :+
     inc NODES+3
-:   jsr search_poll
+:   poll_mailbox
     lda stopf
     beq :+
     jmp ret_zero
@@ -189,6 +195,8 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     stz PV_LEN,x
 :   cpx #0              ; the root itself may repeat: it is searched all the same
     beq :+
+    lda hash_skip       ; below a capture of the quiescence search: no repetition
+    bne :+              ; (nor a kept hash to find one with)
     lda hmc             ; four reversible plies at least: maybe a repetition
     cmp #4
     bcc :+
@@ -243,19 +251,17 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     rts
 :   jsr open_list
     stz gmode
-    jsr gen_moves
+    jsr gen_moves       ; (looks at the mailbox every fourth piece)
     jsr close_list
-    jsr search_poll     ; a long generation: look at the mailbox once more
     lda stopf
     beq :+
     jmp ret_zero
-:   jsr mark_hints
-    jsr mark_history
-    jsr search_poll     ; the marks take long on a full list
-    lda follow_pv
+:   lda follow_pv
     beq :+
     jsr mark_pv_move
-:   jsr search_poll
+:   poll_mailbox        ; the end of a long generation and the PV mark
+    jsr mark_hints
+    poll_mailbox        ; the marks take long on a full list
     lda stopf
     beq :+
     jmp ret_zero
@@ -266,11 +272,10 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     sta n_bestlo,x
     lda #>(-INF)
     sta n_besthi,x
-    stz n_plain,x
     jsr pick_ready      ; the pointers still point at the new list
     bra @picked
 @next:
-    jsr search_poll     ; the long picks and makes of a full list: the mailbox
+    poll_mailbox        ; the long picks and makes of a full list: the mailbox
     lda stopf
     beq :+
     jmp ret_zero
@@ -283,7 +288,7 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     jsr move_was_illegal
     bcc @legal
     jsr unmake_move
-    jsr search_poll     ; runs of illegal moves (in check) take long
+    poll_mailbox        ; runs of illegal moves (in check) take long
     bra @next
 @legal:
     jsr note_check
@@ -346,7 +351,7 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
 @searched:
     jsr unmake_move
     stz follow_pv
-    jsr search_poll     ; a cut can unwind many plies: the mailbox on the way
+    poll_mailbox        ; a cut can unwind many plies: the mailbox on the way
     lda stopf
     beq :+
     jmp ret_zero
@@ -417,18 +422,19 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     sta sc
     stx sc+1
     ldx cply
-    clc                 ; what a capture must bring at least to matter
-    adc #<DELTA_MARGIN
-    sta q_marglo,x
-    lda sc+1
-    adc #>DELTA_MARGIN
-    sta q_marghi,x
     cpx #LEAF_PLY
     bcc :+
     rts
 :   bgt16 {n_blo,x}, {n_bhi,x}, sc, sc+1, :+
     rts                 ; stand pat >= beta
-:   lda sc
+:   lda sc              ; what a capture must bring at least to matter
+    clc
+    adc #<DELTA_MARGIN
+    sta q_marglo,x
+    lda sc+1
+    adc #>DELTA_MARGIN
+    sta q_marghi,x
+    lda sc
     sta n_bestlo,x
     lda sc+1
     sta n_besthi,x
@@ -456,9 +462,9 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
 :   jsr open_list
     lda #1
     sta gmode
-    jsr gen_moves
+    jsr gen_moves       ; (looks at the mailbox at the middle of the list)
     jsr close_list
-    jsr search_poll     ; a long generation: look at the mailbox once more
+    poll_mailbox        ; and once more at its end
     lda stopf
     beq :+
     jmp ret_zero
@@ -469,7 +475,8 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
 :   stz n_idx,x
     lda #1              ; captures cannot repeat a position: no hash below
     sta hash_skip
-    stz n_plain,x
+    lda n_count,x       ; every capture scores: the whole list is the front
+    sta n_nz,x
     jsr pick_ready      ; the pointers still point at the new list
     bra @picked
 @next:
@@ -482,20 +489,25 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     jmp @return
 :   jsr losing_capture
     bcc :+
-    jsr search_poll     ; a run of passed-over captures takes long
+    poll_mailbox        ; a run of passed-over captures takes long
     bra @next
-:
-    jsr make_move
+:   ldx cply            ; the first move made here: is this side in check?
+    lda n_check,x
+    bpl :+
+    jsr parent_check
+:   jsr make_move
     jsr move_was_illegal
     bcc @legal
     jsr unmake_move
-    jsr search_poll     ; runs of illegal moves (in check) take long
+    poll_mailbox        ; runs of illegal moves (in check) take long
     bra @next
 @legal:
-    jsr note_check
+    ldx cply            ; the child finds out about check when it needs to
+    lda #$FF            ; (a quiescence node only asks for its legality tests)
+    sta n_check+1,x
     jsr child_full
     jsr unmake_move
-    jsr search_poll     ; a cut can unwind many plies: the mailbox on the way
+    poll_mailbox        ; a cut can unwind many plies: the mailbox on the way
     lda stopf
     beq :+
     jmp ret_zero
@@ -507,7 +519,7 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     lda sc+1
     sta n_besthi,x
     bgt16 sc, sc+1, {n_alo,x}, {n_ahi,x}, :+
-    bra @next
+    jmp @next
 :   lda sc
     sta n_alo,x
     lda sc+1
@@ -525,6 +537,39 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     sta sp_lo
     lda n_sphi,x
     sta sp_hi
+    rts
+.endproc
+
+; Notes whether the side to move at cply is in check, from the move that led
+; here (the check left unknown, $FF, by a quiescence parent).
+; In: cply, the parent's move in the undo arrays at cply - 1.
+; Out: n_check at cply. Clobbers: A, X, attack-test cells; m_from, m_to and
+; m_kind are kept.
+.proc parent_check
+    lda m_from
+    pha
+    lda m_to
+    pha
+    lda m_kind
+    pha
+    ldx cply
+    lda u_from-1,x
+    sta m_from
+    lda u_to-1,x
+    sta m_to
+    lda u_kind-1,x
+    sta m_kind
+    jsr gives_check
+    ldx cply
+    lda #0
+    rol a
+    sta n_check,x
+    pla
+    sta m_kind
+    pla
+    sta m_to
+    pla
+    sta m_from
     rts
 .endproc
 
@@ -637,8 +682,9 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
 .endproc
 
 ; Points pf/pt/pk/ps at the list of the node at X.
-; In: X ply. Clobbers: A.
+; In: X ply. Out: pown. Clobbers: A.
 .proc node_ptrs
+    stx pown
     lda n_splo,x
     sta pf
     sta pt
@@ -659,28 +705,32 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
 
 ; Takes the best-scored move left in the node's list (selection: it swaps
 ; into the next slot). Out: carry set when none is left, else m_from, m_to,
-; m_kind. Clobbers: A, X (cply), Y, pcnt, pbest, pmax.
+; m_kind. Clobbers: A, X (cply), Y, pcnt, pbest, pmax, tmp, tmp2.
 .proc pick_move
     ldx cply
+    cpx pown            ; the pointers stay while no node below opened a list
+    beq :+
     jsr node_ptrs
+:
     ; falls into pick_ready
 .endproc
 .assert * = pick_ready, error, "pick_move falls through into pick_ready"
 
-; Takes the best-scored move left, the pointers already at the node's list.
+; Takes the best-scored move left, the pointers already at the node's list:
+; the best of the scored front (entries before n_nz), then the quiet moves
+; in list order.
 ; In: X cply. Out, Clobbers: as pick_move.
 .proc pick_ready
-    lda n_count,x
-    sta pcnt
     ldy n_idx,x
-    cpy pcnt
+    tya
+    cmp n_count,x
     bcs @none
     sty pbest
-    lda n_plain,x
-    beq :+
-    stz pmax            ; the rest is in list order
-    bra @found
-:   lda (ps),y
+    cmp n_nz,x
+    bcs @plain
+    lda n_nz,x
+    sta pcnt
+    lda (ps),y
     sta pmax
     cmp #255
     beq @found          ; the PV move: nothing can beat it
@@ -695,35 +745,50 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     sta pmax
     sty pbest
     bra @scan
+@plain:                 ; a quiet move: score 0, in list order
+    stz pmax
+    bra @next_slot
 @found:
-    lda pmax            ; the best left scores 0: so does all the rest
-    bne :+
-    inc n_plain,x
-:   ldy pbest
-    lda (pf),y
+    ldy n_idx,x
+    cpy pbest
+    bne @swap
+@next_slot:
+    lda (pf),y          ; the best is the next entry already
     sta m_from
     lda (pt),y
     sta m_to
     lda (pk),y
     sta m_kind
-    ldy n_idx,x
-    cpy pbest
-    beq @take
-    lda (pf),y          ; the entry in the next slot takes the picked one's
-    pha
+    bra @take
+@swap:                  ; the entry in the next slot and the picked one swap
+    lda (pf),y
+    sta tmp
     lda (pt),y
-    pha
+    sta tmp2
     lda (pk),y
     pha
     lda (ps),y
     ldy pbest
     sta (ps),y
+    lda (pk),y
+    sta m_kind
     pla
     sta (pk),y
-    pla
+    lda (pt),y
+    sta m_to
+    lda tmp2
     sta (pt),y
-    pla
+    lda (pf),y
+    sta m_from
+    lda tmp
     sta (pf),y
+    ldy n_idx,x         ; the picked move in the next slot (the node's best
+    lda m_from          ; move is found there by its index)
+    sta (pf),y
+    lda m_to
+    sta (pt),y
+    lda m_kind
+    sta (pk),y
 @take:
     inc n_idx,x
     clc
@@ -1176,9 +1241,13 @@ window:
 .endproc
 
 ; Gives the hash move its ordering score (254, below the PV move) and the
-; quiet killer moves of this ply theirs (60 and 59, below every capture).
-; In: cply, pointers at the node's list, tt_from/tt_to/tt_kind.
-; Clobbers: A, X, Y, pcnt, kf1, kt1, kf2, kt2.
+; quiet killer moves of this ply theirs (60 and 59, below every capture), and
+; gathers every entry with a score at the front of the list (quiet moves,
+; kind and score 0, go behind): n_nz, the end of that front, lets the picks
+; scan it alone and take the quiet moves in list order after it.
+; In: cply, pointers at the node's list, tt_from/tt_to/tt_kind, the PV move
+; already marked (255, kept). Out: n_nz at cply.
+; Clobbers: A, X, Y, pcnt, kf1, kt1, kf2, kt2, pnz, tmp, tmp2, t16.
 .proc mark_hints
     ldx cply
     lda k1_from,x
@@ -1189,12 +1258,21 @@ window:
     sta kf2
     lda k2_to,x
     sta kt2
-    lda n_count,x
-    sta pcnt
+    stz pnz
+    stz hist_on         ; quiet moves by their history at deep nodes only
+    lda n_depth,x
+    cmp #HIST_DEPTH
+    bcc :+
+    dec hist_on
+:   lda n_count,x
+    cmp #HINTS_STRETCH + 1
+    bcc :+
+    lda #HINTS_STRETCH  ; a long list: the mailbox after its first stretch
+:   sta pcnt
     ldy #0
-@loop:                  ; 29 cycles for an entry that is none of them
+@loop:                  ; 37 cycles for a quiet entry that is none of them
     cpy pcnt
-    bcs @done
+    bcs @stretch
     lda (pt),y
     cmp tt_to
     beq @hash
@@ -1205,9 +1283,32 @@ window:
     cmp kt2
     beq @other
 @next:
-    iny
+    lda (ps),y
+    bne @front
+    bit hist_on
+    bpl :+
+    jmp @history
+:   iny
+    bra @loop
+@stretch:
+    ldx cply
+    lda n_count,x
+    cmp pcnt
+    beq @done
+    lda pcnt            ; the next stretch
+    clc
+    adc #HINTS_STRETCH
+    cmp n_count,x
+    bcc :+
+    lda n_count,x
+:   sta pcnt
+    phy
+    poll_mailbox
+    ply
     bra @loop
 @done:
+    lda pnz
+    sta n_nz,x
     rts
 @hash:
     lda (pf),y
@@ -1216,6 +1317,9 @@ window:
     lda (pk),y
     cmp tt_kind
     bne :+
+    lda (ps),y
+    cmp #255            ; the PV move stays first
+    beq @next
     lda #254
     sta (ps),y
     bra @next
@@ -1241,6 +1345,70 @@ window:
     lda #59
     sta (ps),y
     bra @next
+@front:                 ; a scored entry: it swaps with the first quiet one
+    cpy pnz             ; (entries pnz to Y - 1 are all quiet)
+    beq @kept
+    sty tmp
+    pha                 ; its score
+    lda (pk),y
+    tax                 ; its kind
+    lda #0
+    sta (pk),y
+    sta (ps),y
+    lda (pf),y
+    sta t16
+    lda (pt),y
+    sta t16+1
+    ldy pnz
+    lda (pf),y
+    sta tmp2            ; the quiet move's from and to
+    lda (pt),y
+    pha
+    lda t16
+    sta (pf),y
+    lda t16+1
+    sta (pt),y
+    txa
+    sta (pk),y
+    ldy tmp
+    pla
+    sta (pt),y
+    lda tmp2
+    sta (pf),y
+    ldy pnz
+    pla
+    sta (ps),y
+    ldy tmp
+@kept:
+    inc pnz
+    iny
+    jmp @loop
+@history:               ; a quiet move at a deep node: a quarter of its
+    lda (pf),y          ; history, 58 at most (below the killers)
+    tax
+    lda BOARD,x
+    and #7
+    tax
+    lda hist_row_lo,x
+    sta t16
+    lda hist_row_hi,x
+    sta t16+1
+    phy
+    lda (pt),y
+    ora side
+    tay
+    lda (t16),y
+    ply
+    lsr a
+    lsr a
+    bne :+
+    iny                 ; no history: it stays quiet
+    jmp @loop
+:   cmp #59
+    bcc :+
+    lda #58
+:   sta (ps),y
+    jmp @front
 .endproc
 
 ; Keeps the quiet move that just cut off as the first killer of the ply (the
@@ -1444,51 +1612,6 @@ static_hi: .hibytes 0, STATIC_MARGIN, 2 * STATIC_MARGIN
     lda #255
 @keep:
     sta (t16),y
-    rts
-.endproc
-
-; Gives the quiet moves of a node of HIST_DEPTH or more (score 0) the
-; ordering score of their history: a quarter of its count, 58 at most
-; (below the killers).
-; In: cply, pointers at the node's list. Clobbers: A, X, Y, t16, pcnt.
-.proc mark_history
-    ldx cply
-    lda n_depth,x
-    cmp #HIST_DEPTH
-    bcc @done
-    lda n_count,x
-    sta pcnt
-    ldy #0
-@loop:
-    cpy pcnt
-    bcs @done
-    lda (ps),y
-    bne @next
-    lda (pf),y
-    tax
-    lda BOARD,x
-    and #7
-    tax
-    lda hist_row_lo,x
-    sta t16
-    lda hist_row_hi,x
-    sta t16+1
-    phy
-    lda (pt),y
-    ora side
-    tay
-    lda (t16),y
-    ply
-    lsr a
-    lsr a
-    cmp #59
-    bcc :+
-    lda #58
-:   sta (ps),y
-@next:
-    iny
-    bra @loop
-@done:
     rts
 .endproc
 

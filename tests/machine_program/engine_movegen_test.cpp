@@ -2,6 +2,8 @@
 // rules: perft counts on the reference positions, and the legal-move lists and
 // positions after every move to depth 2 (castling, en passant, promotions).
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include "engine_harness.h"
 
@@ -146,6 +148,97 @@ TEST_F(EngineMoves, LegalListsMatchTheRelayToDepthTwo)
         int positions = 0;
         compare_tree(board, 2, &positions);
         EXPECT_GT(positions, 1);
+    }
+}
+
+// Engine-internal cells of the move generator (engine_zp.inc).
+constexpr uint16_t ZP_GEN_SP = 0x4B;      // move stack top, 2 bytes
+constexpr uint16_t ZP_GEN_MODE = 0x56;    // 0 every move, 1 captures only
+constexpr uint16_t ZP_GEN_INCHECK = 0x7F; // non-zero: no castling
+constexpr uint16_t ZP_GEN_POLL = 0x80;    // non-zero: look at the mailbox
+constexpr uint16_t RAM_MS_FROM = 0x0800;  // move stack: four arrays of 512
+constexpr uint16_t MS_ENTRIES = 512;
+
+// Runs gen_moves in one mode at move-stack entry 0 and returns its entries
+// as sorted texts "from to kind score" (hex).
+std::vector<std::string> generated(int mode, bool captures_of_full)
+{
+    machine_memory[ZP_GEN_SP] = 0;
+    machine_memory[ZP_GEN_SP + 1] = 0;
+    engine_call("set_list_ptrs", 0, 0, 100000);
+    machine_memory[ZP_GEN_MODE] = static_cast<uint8_t>(mode);
+    machine_memory[ZP_GEN_POLL] = 0;
+    call_result check = engine_call("in_check", 0, 0, 100000);
+    machine_memory[ZP_GEN_INCHECK] = check.p & 1;
+    call_result r = engine_call("gen_moves", 0, 0, 1000000);
+    std::vector<std::string> out;
+    for (int i = 0; i < r.y; i++) {
+        uint8_t kind = machine_memory[RAM_MS_FROM + 2 * MS_ENTRIES + i];
+        // promotions to the queen alone, with or without a capture
+        bool kept = (kind & 0x08) != 0 ? ((kind >> 4) & 7) == 5 : (kind & 0x01) != 0;
+        if (captures_of_full && !kept) {
+            continue;
+        }
+        char text[32];
+        snprintf(text, sizeof text, "%02x %02x %02x %02x", machine_memory[RAM_MS_FROM + i],
+                 machine_memory[RAM_MS_FROM + MS_ENTRIES + i], kind,
+                 machine_memory[RAM_MS_FROM + 3 * MS_ENTRIES + i]);
+        out.push_back(text);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Compares the captures-only list (the quiescence search's) with the captures
+// and queen promotions of the full list, here and in every position below to
+// depth (played through play_move, so en passant squares arise).
+void compare_captures(const relay_board& board, int depth, int* positions)
+{
+    std::vector<std::string> full = generated(0, true);
+    std::vector<std::string> captures = generated(1, false);
+    (*positions)++;
+    ASSERT_EQ(captures, full);
+    if (depth <= 1) {
+        return;
+    }
+    for (const relay_move& m : relay_legal_moves(board)) {
+        char text[6];
+        move_to_text(&m, text);
+        SCOPED_TRACE(text);
+        engine_call("board_save", 0, 0, 100000);
+        machine_memory[ZP_MV_FROM] = square_0x88(m.from);
+        machine_memory[ZP_MV_TO] = square_0x88(m.to);
+        machine_memory[ZP_MV_PROMO] = m.promo;
+        ASSERT_TRUE(engine_call("play_move", 0, 0, 1000000).returned);
+        relay_board next = board;
+        make_move(&next, &m);
+        compare_captures(next, depth - 1, positions);
+        engine_call("board_restore", 0, 0, 100000);
+    }
+}
+
+TEST_F(EngineMoves, CapturesOnlyListsAreTheCapturesOfFullLists)
+{
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "4k3/8/8/8/2p1p2p/8/3P2P1/4K3 w - - 0 1", // en passant on both sides of d4
+        "4k3/3p2p1/8/2P1P2P/8/8/8/4K3 b - - 0 1", // and of d5, at the h-file edge
+        "rnbqkbnr/pp1pp1pp/8/2pPPp2/8/8/PPP2PPP/RNBQKBNR w KQkq - 0 1",
+        "rnb1k2r/NN5N/8/3N4/8/8/n6n/R1BQK1NR w - - 0 1", // knights at the edges
+        "rnbqkbnr/8/n6n/8/8/N6N/8/RNBQKBNR b - - 0 1",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        relay_board board;
+        ASSERT_TRUE(board_from_text(fen, &board));
+        engine_set_position(board);
+        int positions = 0;
+        compare_captures(board, 2, &positions);
+        EXPECT_GT(positions, 5);
     }
 }
 
