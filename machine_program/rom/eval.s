@@ -339,19 +339,6 @@ pst_eg:
 
 .segment "CODE"
 
-; Branches when the int16 at a (lo, hi) is greater than the one at b; both
-; operands are addresses (an X-indexed one is given in braces: {n_alo,x}).
-.macro e_bgt16 a_lo, a_hi, b_lo, b_hi, target
-    sec
-    lda b_lo
-    sbc a_lo
-    lda b_hi
-    sbc a_hi
-    bvc :+
-    eor #$80
-:   bmi target
-.endmacro
-
 ; Points pstp at the table of a piece code.
 ; In: A piece code 0..15. Out: pstp. Clobbers: A, carry clear.
 .macro pst_point
@@ -848,7 +835,7 @@ pst_eg:
     lda e_s+1
     adc #0
     sta e_v+1
-    e_bgt16 e_v, e_v+1, {n_alo,x}, {n_ahi,x}, :+
+    bgt16 e_v, e_v+1, {n_alo,x}, {n_ahi,x}, :+
     bra @early
 :   lda e_s             ; or too high to fall below beta?
     sec
@@ -857,7 +844,7 @@ pst_eg:
     lda e_s+1
     sbc #0
     sta e_v+1
-    e_bgt16 {n_blo,x}, {n_bhi,x}, e_v, e_v+1, @full
+    bgt16 {n_blo,x}, {n_bhi,x}, e_v, e_v+1, @full
 @early:
     lda e_s
     ldx e_s+1

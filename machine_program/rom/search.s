@@ -23,19 +23,6 @@ MS_FULL_LIMIT  = MOVE_STACK - LEGAL_LIST_ENTRIES ; a full list starts below this
 MS_QUIET_LIMIT = MOVE_STACK - 128 ; a list of captures (8 at most a piece) starts below this entry
 LEAF_PLY  = MAX_PLY - 2         ; deeper nodes return the static evaluation
 
-; Branches when the int16 at a (lo, hi) is greater than the one at b; both
-; operands are addresses (an X-indexed one is given in braces: {n_alo,x}).
-.macro bgt16 a_lo, a_hi, b_lo, b_hi, target
-    sec
-    lda b_lo
-    sbc a_lo
-    lda b_hi
-    sbc a_hi
-    bvc :+
-    eor #$80
-:   bmi target
-.endmacro
-
 .segment "RODATA"
 ; The value of a captured piece by type (0: the pawn taken en passant).
 victim_lo: .lobytes 100, 100, 320, 330, 500, 900, 0, 0
