@@ -91,6 +91,16 @@ std::string move_texts(const std::vector<relay_move>& moves)
     return out;
 }
 
+// Keeps the engine's position (board_save) and plays a relay move on it.
+call_result save_and_play(const relay_move& m)
+{
+    engine_call("board_save", 0, 0, 100000);
+    machine_memory[ZP_MV_FROM] = square_0x88(m.from);
+    machine_memory[ZP_MV_TO] = square_0x88(m.to);
+    machine_memory[ZP_MV_PROMO] = m.promo;
+    return engine_call("play_move", 0, 0, 1000000);
+}
+
 // Compares the program's legal moves with the relay's here and, through
 // play_move with board_save/board_restore, in every position below to depth;
 // also the position and the hash that play_move leaves.
@@ -107,11 +117,7 @@ void compare_tree(const relay_board& board, int depth, int* positions)
         char text[6];
         move_to_text(&m, text);
         SCOPED_TRACE(text);
-        engine_call("board_save", 0, 0, 100000);
-        machine_memory[ZP_MV_FROM] = square_0x88(m.from);
-        machine_memory[ZP_MV_TO] = square_0x88(m.to);
-        machine_memory[ZP_MV_PROMO] = m.promo;
-        call_result r = engine_call("play_move", 0, 0, 1000000);
+        call_result r = save_and_play(m);
         ASSERT_TRUE(r.returned);
         ASSERT_EQ(r.p & 1, 0) << "play_move refused a legal move";
         relay_board next = board;
@@ -205,11 +211,7 @@ void compare_captures(const relay_board& board, int depth, int* positions)
         char text[6];
         move_to_text(&m, text);
         SCOPED_TRACE(text);
-        engine_call("board_save", 0, 0, 100000);
-        machine_memory[ZP_MV_FROM] = square_0x88(m.from);
-        machine_memory[ZP_MV_TO] = square_0x88(m.to);
-        machine_memory[ZP_MV_PROMO] = m.promo;
-        ASSERT_TRUE(engine_call("play_move", 0, 0, 1000000).returned);
+        ASSERT_TRUE(save_and_play(m).returned);
         relay_board next = board;
         make_move(&next, &m);
         compare_captures(next, depth - 1, positions);
