@@ -8,10 +8,10 @@
 .include "system.inc"
 .include "engine.inc"
 
-WHITE_KING = 6
-WHITE_ROOK = 4
-BLACK_KING = 14
-BLACK_ROOK = 12
+WHITE_KING = MACHINE_KING
+WHITE_ROOK = MACHINE_ROOK
+BLACK_KING = MACHINE_KING + SIDE_BLACK
+BLACK_ROOK = MACHINE_ROOK + SIDE_BLACK
 CASTLE_K = 1
 CASTLE_Q = 2
 CASTLE_BK = 4
@@ -30,7 +30,7 @@ CASTLE_BQ = 8
         stz wait_count
         lda #POS_IDLE
         sta pos_step
-        lda #STATE_SETUP
+        lda #MACHINE_STATE_SETUP
         sta RAM_STATE
         rts
 .endproc
@@ -40,7 +40,7 @@ CASTLE_BQ = 8
 ; Out: RAM_STATE = 3
 ; Clobbers: A
 .proc mem_enter
-        lda #STATE_EDIT
+        lda #MACHINE_STATE_EDIT
         sta RAM_STATE
         rts
 .endproc
@@ -112,7 +112,7 @@ CASTLE_BQ = 8
         jsr board_put
         bra @drop
 @side:  lda pos_colour
-        sta ENGINE_SIDE
+        sta RAM_SIDE
         bra @drop
 .endproc
 
@@ -120,41 +120,41 @@ CASTLE_BQ = 8
 ; squares, the legal moves (none unless each side has one king), the sensors
 ; as they stand as the reference, state 0.
 ; In: the board built
-; Out: ENGINE_CASTLING, the wait list, the reference, RAM_STATE = 0
+; Out: RAM_CASTLING, the wait list, the reference, RAM_STATE = 0
 ; Clobbers: everything
 .proc pos_leave
         stz sys_tmp
-        lda ENGINE_BOARD + $04  ; e1
+        lda RAM_BOARD + $04  ; e1
         cmp #WHITE_KING
         bne @black
-        lda ENGINE_BOARD + $07  ; h1
+        lda RAM_BOARD + $07  ; h1
         cmp #WHITE_ROOK
         bne @white_long
         lda #CASTLE_K
         tsb sys_tmp
 @white_long:
-        lda ENGINE_BOARD + $00  ; a1
+        lda RAM_BOARD + $00  ; a1
         cmp #WHITE_ROOK
         bne @black
         lda #CASTLE_Q
         tsb sys_tmp
-@black: lda ENGINE_BOARD + $74  ; e8
+@black: lda RAM_BOARD + $74  ; e8
         cmp #BLACK_KING
         bne @rights
-        lda ENGINE_BOARD + $77  ; h8
+        lda RAM_BOARD + $77  ; h8
         cmp #BLACK_ROOK
         bne @black_long
         lda #CASTLE_BK
         tsb sys_tmp
 @black_long:
-        lda ENGINE_BOARD + $70  ; a8
+        lda RAM_BOARD + $70  ; a8
         cmp #BLACK_ROOK
         bne @rights
         lda #CASTLE_BQ
         tsb sys_tmp
 @rights:
         lda sys_tmp
-        sta ENGINE_CASTLING
+        sta RAM_CASTLING
         jsr kings_present
         bcc @no_moves
         jsr refresh_legal
@@ -164,7 +164,7 @@ CASTLE_BQ = 8
         stz legal_stale
 @sensors:
         jsr sensors_reference
-        lda #STATE_WAITING
+        lda #MACHINE_STATE_WAITING
         sta RAM_STATE
         rts
 .endproc
@@ -181,7 +181,7 @@ CASTLE_BQ = 8
         txa
         and #$88
         bne @next
-        lda ENGINE_BOARD,x
+        lda RAM_BOARD,x
         cmp #WHITE_KING
         bne @other
         inc sys_tmp2
