@@ -143,9 +143,10 @@ piece_of_key:
 key_index .set COORDINATE_INDEX(KEY_FIRST_COORDINATE + line)
         .byte key_index * (key_index <= MACHINE_KING)
         .endrepeat
-; By key - 8: the file or rank 0..7 of the key.
+; By key - 8: the file or rank 0..7 of the key (.lobyte: a key without an index
+; is reported by the .assert above, at the end of the assembly).
 coordinate_of_key:
         .repeat 8, line
 key_index .set COORDINATE_INDEX(KEY_FIRST_COORDINATE + line)
-        .byte key_index - 1
+        .byte .lobyte(key_index - 1)
         .endrepeat
