@@ -11,7 +11,6 @@
 #include "translated_rom/run_loop.h"
 #include "relay_rules/board.h"
 
-#include <cstdio>
 #include <cstring>
 
 // Divides the cycle count by MACHINE_CLOCK_HZ.

@@ -1,4 +1,5 @@
-; Making and unmaking moves inside the engine: board, piece list, castling
+; Doing and undoing moves inside the engine (the search's reversible moves;
+; play_move in board.s makes one for good): board, piece list, castling
 ; rights, en-passant square and evaluation, with what a move changes kept in
 ; the per-ply undo arrays of the current ply.
 .setcpu "65C02"
@@ -270,7 +271,7 @@ castle_mask:
 
 ; Puts the castling rook back (ev is restored by undo_move).
 ; Clobbers: A, X, Y, tmp.
-.proc castle_rook_unmake
+.proc castle_rook_undo
     jsr castle_rook_squares
     stx tmp
     lda RAM_BOARD,y
@@ -327,7 +328,7 @@ castle_mask:
 @special:
     and #KIND_CASTLING
     beq @piece
-    jsr castle_rook_unmake
+    jsr castle_rook_undo
 @piece:
     ldy m_to
     lda m_kind

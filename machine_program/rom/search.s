@@ -1009,7 +1009,7 @@ window:
 .endproc
 
 ; Counts the leaf nodes of the legal move tree to a depth (a check of the
-; move generator and of make/unmake).
+; move generator and of do_move/undo_move).
 ; In: A depth, 1 or more. Out: perft_count (uint32). Clobbers: A, X, Y,
 ; engine cells.
 .proc perft

@@ -1,4 +1,4 @@
-// The program's move generator and make/unmake checked against the relay's
+// The program's move generator and do/undo of moves checked against the relay's
 // rules: perft counts on the reference positions, and the legal-move lists and
 // positions after every move to depth 2 (castling, en passant, promotions).
 #include <gtest/gtest.h>
