@@ -11,6 +11,7 @@
 #include "translated_rom/run_loop.h"
 #include "relay_rules/board.h"
 
+#include <cstdio>
 #include <cstring>
 
 // Divides the cycle count by MACHINE_CLOCK_HZ.
@@ -55,11 +56,11 @@ int machine_boot()
 {
     boot_count += 1;
     machine_context.machine_ready = 0;
-    if (!load_rom_image(machine_context.rom_path)) {
+    if (!load_rom_image(fopen(machine_context.rom_path, "rb"))) {
         uci_printf("info string ROM illisible : %s", machine_context.rom_path);
         return 0;
     }
-    machine_context.module_missing = !load_module_image(machine_context.module_path);
+    machine_context.module_missing = !load_module_image(fopen(machine_context.module_path, "rb"));
     machine_power_on();
 
     uint64_t digest = rom_digest(machine_memory + ROM_BASE);

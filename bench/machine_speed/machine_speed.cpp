@@ -36,7 +36,7 @@ constexpr uint64_t SLICE_CYCLES = MACHINE_CLOCK_HZ / 100;
 // Boots the machine on the image as the relay's boot does, without a module.
 static void boot()
 {
-    load_rom_image(image_path);
+    load_rom_image(fopen(image_path, "rb"));
     load_module_image(nullptr);
     machine_power_on();
     interp_passages = 0;
@@ -123,7 +123,7 @@ static double run_path(const char* name, int (*run)(uint64_t), double machine_se
 static bool load_image(const char* path, uint64_t digest)
 {
     image_path = path;
-    bool ok = load_rom_image(path);
+    bool ok = load_rom_image(fopen(path, "rb"));
     if (!ok) {
         fprintf(stderr, "bench_machine_speed: cannot read %s\n", path);
     } else if (rom_digest(machine_memory + ROM_BASE) != digest) {

@@ -16,10 +16,9 @@ const int32_t coordinate_keys[10] = {
 const int32_t promotion_keys[6] = {
     0, 0, KEY_COORDINATE_2, KEY_COORDINATE_3, KEY_COORDINATE_4, KEY_COORDINATE_5};
 
-// Opens the file, zeroes the memory image, reads the ROM's bytes to ROM_BASE.
-int load_rom_image(const char* path)
+// Zeroes the memory image and reads the ROM's bytes to ROM_BASE.
+int load_rom_image(FILE* file)
 {
-    FILE* file = fopen(path, "rb");
     if (file == nullptr)
         return 0;
     memset(machine_memory, 0, MEMORY_BYTES);
@@ -29,10 +28,9 @@ int load_rom_image(const char* path)
 }
 
 // Fills the module area with 0xFF and reads the module over it when it is whole.
-int load_module_image(const char* path)
+int load_module_image(FILE* file)
 {
     memset(machine_memory + MODULE_BASE, 0xFF, MODULE_IMAGE_BYTES);
-    FILE* file = path == nullptr ? nullptr : fopen(path, "rb");
     if (file == nullptr)
         return 0;
     size_t n = fread(machine_memory + MODULE_BASE, 1, MODULE_IMAGE_BYTES, file);

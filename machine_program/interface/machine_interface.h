@@ -5,6 +5,7 @@
 // tests and the benchmarks share.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include "machine_interface_table.h"
 #include "relay_rules/board.h"
 
@@ -49,15 +50,16 @@ extern const int32_t coordinate_keys[10];
 // The key of each promotion code (2 knight .. 5 queen); 0 for the others.
 extern const int32_t promotion_keys[6];
 
-// Zeroes the whole memory image and reads the ROM image file to ROM_BASE; returns
-// 1 when ROM_IMAGE_BYTES came (the rest of the file is ignored), 0 when the file
-// does not open (memory left as it was) or is shorter (zeroed, partly loaded).
-int load_rom_image(const char* path);
+// Zeroes the whole memory image and reads the ROM image from the open file to
+// ROM_BASE, then closes the file; returns 1 when ROM_IMAGE_BYTES came (the rest
+// of the file is ignored), 0 without a file (memory left as it was) or when it is
+// shorter (zeroed, partly loaded). The caller opens the file its own way.
+int load_rom_image(FILE* file);
 
-// Reads the module image file to MODULE_BASE; returns 1 when MODULE_IMAGE_BYTES
-// came. Without a path, a file that does not open or a shorter one, the module
-// area reads 0xFF throughout and the result is 0.
-int load_module_image(const char* path);
+// Reads the module image from the open file to MODULE_BASE and closes the file;
+// returns 1 when MODULE_IMAGE_BYTES came. Without a file, or with a shorter one,
+// the module area reads 0xFF throughout and the result is 0.
+int load_module_image(FILE* file);
 
 // Puts the devices and the CPU in their power-on state: devices reset, every CPU
 // field 0, the reset sequence, cycle count 8, the first NMI due at NMI_PERIOD.

@@ -108,7 +108,7 @@ const uint16_t RAM_TEST_HIT = engine_label("TEST_HIT");
 
 bool engine_boot()
 {
-    if (image_names().empty() || !load_rom_image(ENGINE_TEST_ROM)) {
+    if (image_names().empty() || !load_rom_image(fopen(ENGINE_TEST_ROM, "rb"))) {
         return false;
     }
     load_module_image(nullptr);

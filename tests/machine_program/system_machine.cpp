@@ -14,10 +14,10 @@
 // Loads the images and powers the machine on like the relay's boot, and runs.
 int machine_start(const char* rom_path, const char* module_path, uint64_t boot_cycles)
 {
-    if (!load_rom_image(rom_path)) {
+    if (!load_rom_image(std::fopen(rom_path, "rb"))) {
         return 0;
     }
-    int module_read = load_module_image(module_path);
+    int module_read = load_module_image(module_path ? std::fopen(module_path, "rb") : nullptr);
     if (module_path != nullptr && !module_read) {
         return 0;
     }
