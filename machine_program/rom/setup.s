@@ -178,8 +178,8 @@ CASTLE_BQ = 8
 
 ; Appends to the wait list the captures en passant that a set-up position
 ; allows, since the machine cannot know the pawn that moved last: onto every
-; empty square behind an enemy pawn standing where a double step ends, when
-; the square that pawn came from is empty too. gen_legal runs with each such
+; empty square behind an enemy pawn standing where a double step ends (the
+; square that pawn would have crossed). gen_legal runs with each such
 ; square as the engine's en-passant square and keeps the legal captures; the
 ; engine's square is left empty, so its search never takes one.
 ; In: the wait list (X = wait_count), the board, ENGINE_SIDE
@@ -198,7 +198,6 @@ CASTLE_BQ = 8
         lda ENGINE_BOARD - $10,x
         cmp #BLACK_PAWN
         bne @next
-        lda ENGINE_BOARD + $10,x
         bra @empty
 @black: lda #$20                ; black takes on the third rank
         ora sys_tmp3
@@ -206,8 +205,7 @@ CASTLE_BQ = 8
         lda ENGINE_BOARD + $10,x
         cmp #WHITE_PAWN
         bne @next
-        lda ENGINE_BOARD - $10,x
-@empty: ora ENGINE_BOARD,x      ; the pawn's origin and the square it crossed
+@empty: lda ENGINE_BOARD,x      ; the square it crossed, where the capture lands
         bne @next
         stx ENGINE_EP
         jsr gen_legal

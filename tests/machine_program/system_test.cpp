@@ -390,7 +390,6 @@ struct refused_case {
 const refused_case refused_cases[] = {
     {"the pawn beside is not on the double step's rank", "4k3/8/8/8/3pP3/8/8/4K3 w - - 0 1", "e4d5"},
     {"black: the pawn beside is not on the double step's rank", "4k3/8/8/3Pp3/8/8/8/4K3 b - - 0 1", "e5d4"},
-    {"the square the pawn came from is occupied", "4k3/3n4/8/3pP3/8/8/8/4K3 w - - 0 1", "e5d6"},
     {"a knight beside", "4k3/8/8/3nP3/8/8/8/4K3 w - - 0 1", "e5d6"},
     {"a pawn of the own side beside", "4k3/8/8/3PP3/8/8/8/4K3 w - - 0 1", "e5d6"},
     {"the side not to move", "4k3/8/8/3pP3/8/8/8/4K3 b - - 0 1", "e5d6"},
