@@ -132,6 +132,76 @@ TEST(MachineRelay, FenIsSetUpWithPosAndItsReports)
     EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
 }
 
+// Builds the position of a FEN after the moves (UCI texts separated by blanks).
+relay_board board_after_fen(const std::string& fen, const std::string& moves)
+{
+    relay_board board;
+    std::istringstream fields(fen);
+    std::string field;
+    int count = 0;
+    while (count < FEN_FIELD_SLOTS && fields >> field) {
+        std::snprintf(fen_fields[count++], FEN_FIELD_BYTES, "%s", field.c_str());
+    }
+    EXPECT_EQ(board_from_fen(count, &board), 1) << fen;
+    std::istringstream in(moves);
+    std::string text;
+    while (in >> text) {
+        relay_move move;
+        EXPECT_EQ(find_move(&board, text.c_str(), &move), 1) << text;
+        make_move(&board, &move);
+    }
+    return board;
+}
+
+struct fen_game_case {
+    const char* fen;
+    const char* first; // the capture en passant the game opens with
+};
+
+// The machine never gets the FEN's en-passant square: it takes the capture
+// made right after the set-up all the same, and the game goes on by moves.
+const fen_game_case fen_game_cases[] = {
+    {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6"},
+    {"rnbqkbnr/pppp1ppp/8/8/3PpP2/8/PPP1P1PP/RNBQKBNR b KQkq f3 0 3", "e4f3"},
+};
+
+TEST(MachineRelay, FenGameOpeningEnPassantGoesOnWithoutSettingUpAgain)
+{
+    for (const fen_game_case& test : fen_game_cases) {
+        SCOPED_TRACE(test.fen);
+        relay_process relay(RELAY, {});
+        const std::string fen = test.fen;
+        std::string moves = test.first;
+        relay.send("position fen " + fen + " moves " + moves);
+        relay.send("go movetime 500");
+        for (int go = 0; go < 6; go++) {
+            std::string answer = read_bestmove(relay);
+            ASSERT_FALSE(answer.empty()) << "go " << go;
+            relay_board board = board_after_fen(fen, moves);
+            relay_move move;
+            ASSERT_EQ(find_move(&board, answer.c_str(), &move), 1) << "go " << go << ": " << answer;
+            moves += " " + answer;
+            board = board_after_fen(fen, moves);
+            relay_move replies[MOVE_LIST_CAPACITY];
+            ASSERT_GT(legal_moves(&board, replies), 0);
+            move_text reply;
+            move_to_text(&replies[0], reply);
+            moves += std::string(" ") + reply;
+            if (go < 5) {
+                relay.send("position fen " + fen + " moves " + moves);
+                relay.send("go movetime 300");
+            }
+        }
+        relay.close_input();
+        EXPECT_EQ(relay.wait_exit(WAIT), 0);
+        std::vector<std::string> journal = relay.journal();
+        EXPECT_EQ(count_prefix(journal, "partie remise en place (1 coups, depuis une FEN)"), 1);
+        EXPECT_EQ(count_prefix(journal, "partie remise en place"), 1);
+        EXPECT_EQ(count_prefix(journal, "coup " + std::string(test.first) + " non pris"), 0);
+        EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
+    }
+}
+
 TEST(MachineRelay, LongMoveListIsReplayedAndNewGameSetsUpAgain)
 {
     const std::string moves = "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 "
