@@ -247,12 +247,13 @@ TEST(MachineRelay, QuitDuringASearchEndsAtOnce)
     ASSERT_TRUE(relay.wait_for("info depth", WAIT));
     relay.send("quit");
     EXPECT_EQ(relay.wait_exit(2.0), 0);
-    // The search may journal the line it was writing while the reader ended the process.
+    // The search may journal the info lines it was writing while the reader ended the
+    // process (a shallow search writes several within a millisecond), but nothing else.
     std::vector<std::string> journal = relay.journal();
-    ASSERT_FALSE(journal.empty());
-    EXPECT_TRUE(journal.back() == "< quit" ||
-                (journal.size() >= 2 && journal[journal.size() - 2] == "< quit"))
-        << journal.back();
+    auto quit = std::find(journal.begin(), journal.end(), "< quit");
+    ASSERT_NE(quit, journal.end());
+    for (auto line = quit + 1; line != journal.end(); ++line)
+        EXPECT_EQ(line->rfind("> info", 0), 0u) << *line;
     EXPECT_EQ(count_prefix(journal, "> bestmove"), 0);
 }
 
