@@ -7,6 +7,20 @@
 constexpr uint32_t MACHINE_CLOCK_HZ = 4915200;
 constexpr uint32_t MEMORY_BYTES = 0x10000;
 
+// The four areas of the address space, as the bus decodes an address: RAM
+// 0x0000-0x1FFF, the I/O window 0x2000-0x3FFF, the module 0x4000-0x7FFF and the
+// ROM 0x8000-0xFFFF, in address order.
+enum address_class : uint8_t { ADDRESS_RAM, ADDRESS_IO, ADDRESS_MODULE, ADDRESS_ROM };
+
+// Returns the area an address lies in.
+constexpr address_class address_class_of(uint16_t address)
+{
+    return address < 0x2000   ? ADDRESS_RAM
+           : address < 0x4000 ? ADDRESS_IO
+           : address < 0x8000 ? ADDRESS_MODULE
+                              : ADDRESS_ROM;
+}
+
 // The memory image, indexed by 65C02 address. The I/O window 0x2000-0x3FFF of
 // the array is never used after the boot zeroed it.
 extern uint8_t machine_memory[MEMORY_BYTES];
