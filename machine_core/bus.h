@@ -40,11 +40,6 @@ uint8_t bus_read_io(uint16_t address);
 // 0x2000-0x3FFF (row select, control latch), or drops it.
 void bus_write_io(uint16_t address, uint8_t value);
 
-#ifdef MACHINE_CORE_FLAT_BUS
-// Test builds of the CPU link a flat 64 KB bus in place of the machine's.
-uint8_t bus_read(uint16_t address);
-void bus_write(uint16_t address, uint8_t value);
-#else
 // Returns the byte the machine sees at the address: RAM, module and ROM in one
 // unsigned range test and one array read, the I/O window through the devices.
 // The array index is widened as unsigned, which costs no extra instruction.
@@ -64,7 +59,6 @@ void bus_write(uint16_t address, uint8_t value);
     else if (address < 0x4000)
         bus_write_io(address, value);
 }
-#endif
 
 // Puts the devices in their power-on state: row_select 0xFF, the rest 0.
 void bus_reset_devices();
