@@ -32,9 +32,9 @@ static const char* branch_condition(operation_kind operation)
         case OP_BMI:
             return "nz_negative(NZ)";
         case OP_BVC:
-            return "!(P & 0x40)";
+            return "!(P & FLAG_V)";
         case OP_BVS:
-            return "P & 0x40";
+            return "P & FLAG_V";
         case OP_BCC:
             return "!FC";
         case OP_BCS:
@@ -279,8 +279,9 @@ static void emit_read_op(FILE* out, operation_kind o, address_mode mode, uint8_t
                     out,
                     "    NZ = ((A & v) != 0) | nz_negative(NZ) << 8; // BIT # changes Z only\n");
             } else {
-                fprintf(out,
-                        "    NZ = (A & v) | (v & 0x80) << 8;\n    P = (P & ~0x40) | (v & 0x40);\n");
+                fprintf(
+                    out,
+                    "    NZ = (A & v) | (v & 0x80) << 8;\n    P = (P & ~FLAG_V) | (v & FLAG_V);\n");
             }
             break;
         case OP_ADC:
@@ -420,15 +421,15 @@ static const char* implied_statements(operation_kind o)
         case OP_SEC:
             return "FC = 1;";
         case OP_CLI:
-            return "P &= ~0x04;";
+            return "P &= ~FLAG_I;";
         case OP_SEI:
-            return "P |= 0x04;";
+            return "P |= FLAG_I;";
         case OP_CLV:
-            return "P &= ~0x40;";
+            return "P &= ~FLAG_V;";
         case OP_CLD:
-            return "P &= ~0x08;";
+            return "P &= ~FLAG_D;";
         case OP_SED:
-            return "P |= 0x08;";
+            return "P |= FLAG_D;";
         case OP_NOP:
             return "// nothing";
         case OP_PHA:
@@ -447,7 +448,7 @@ static const char* implied_statements(operation_kind o)
             return "S++;\n    Y = machine_memory[0x100 + S];\n    NZ = Y;";
         case OP_PLP:
             return "S++;\n    P = machine_memory[0x100 + S] | 0x30;\n    NZ = status_nz(P);\n    "
-                   "FC = P & 1;";
+                   "FC = P & FLAG_C;";
         default:
             return nullptr;
     }
@@ -531,7 +532,7 @@ static void emit_transfer(FILE* out, const opcode_info& info, uint16_t a, uint16
         case OP_RTI:
             stats.computed_transfers++;
             fprintf(out, "    P = machine_memory[0x100 + uint8_t(S + 1)] | 0x30;\n");
-            fprintf(out, "    NZ = status_nz(P);\n    FC = P & 1;\n");
+            fprintf(out, "    NZ = status_nz(P);\n    FC = P & FLAG_C;\n");
             fprintf(out, "    uint8_t lo = machine_memory[0x100 + uint8_t(S + 2)];\n");
             fprintf(out, "    uint8_t hi = machine_memory[0x100 + uint8_t(S + 3)];\n");
             fprintf(out, "    S += 3;\n    PC = lo | hi << 8;\n");
