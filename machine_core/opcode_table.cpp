@@ -143,21 +143,45 @@ constexpr uint8_t mode_length(address_mode mode)
     }
 }
 
-// The names of the operations in the order of operation_kind, up to the
-// undefined opcodes; the bit instructions are named without their bit number.
+// The operations by name, the bit instructions without their bit number; every
+// operation but OP_UNDEFINED once.
+struct operation_name {
+    operation_kind operation;
+    const char* name;
+};
+
 // clang-format off
-constexpr const char* operation_names[OP_UNDEFINED] = {
-    "LDA", "LDX", "LDY", "STA", "STX", "STY", "STZ",
-    "ORA", "AND", "EOR", "ADC", "SBC", "CMP", "CPX", "CPY", "BIT",
-    "ASL", "LSR", "ROL", "ROR", "INC", "DEC", "TSB", "TRB",
-    "TAX", "TAY", "TXA", "TYA", "TSX", "TXS", "INX", "INY", "DEX", "DEY",
-    "CLC", "SEC", "CLI", "SEI", "CLV", "CLD", "SED", "NOP",
-    "PHA", "PHX", "PHY", "PHP", "PLA", "PLX", "PLY", "PLP",
-    "JMP", "JSR", "RTS", "RTI", "BRK", "BRA",
-    "BPL", "BMI", "BVC", "BVS", "BCC", "BCS", "BNE", "BEQ",
-    "RMB", "SMB", "BBR", "BBS",
+constexpr operation_name operation_names[] = {
+    {OP_LDA, "LDA"}, {OP_LDX, "LDX"}, {OP_LDY, "LDY"}, {OP_STA, "STA"}, {OP_STX, "STX"},
+    {OP_STY, "STY"}, {OP_STZ, "STZ"}, {OP_ORA, "ORA"}, {OP_AND, "AND"}, {OP_EOR, "EOR"},
+    {OP_ADC, "ADC"}, {OP_SBC, "SBC"}, {OP_CMP, "CMP"}, {OP_CPX, "CPX"}, {OP_CPY, "CPY"},
+    {OP_BIT, "BIT"}, {OP_ASL, "ASL"}, {OP_LSR, "LSR"}, {OP_ROL, "ROL"}, {OP_ROR, "ROR"},
+    {OP_INC, "INC"}, {OP_DEC, "DEC"}, {OP_TSB, "TSB"}, {OP_TRB, "TRB"}, {OP_TAX, "TAX"},
+    {OP_TAY, "TAY"}, {OP_TXA, "TXA"}, {OP_TYA, "TYA"}, {OP_TSX, "TSX"}, {OP_TXS, "TXS"},
+    {OP_INX, "INX"}, {OP_INY, "INY"}, {OP_DEX, "DEX"}, {OP_DEY, "DEY"}, {OP_CLC, "CLC"},
+    {OP_SEC, "SEC"}, {OP_CLI, "CLI"}, {OP_SEI, "SEI"}, {OP_CLV, "CLV"}, {OP_CLD, "CLD"},
+    {OP_SED, "SED"}, {OP_NOP, "NOP"}, {OP_PHA, "PHA"}, {OP_PHX, "PHX"}, {OP_PHY, "PHY"},
+    {OP_PHP, "PHP"}, {OP_PLA, "PLA"}, {OP_PLX, "PLX"}, {OP_PLY, "PLY"}, {OP_PLP, "PLP"},
+    {OP_JMP, "JMP"}, {OP_JSR, "JSR"}, {OP_RTS, "RTS"}, {OP_RTI, "RTI"}, {OP_BRK, "BRK"},
+    {OP_BRA, "BRA"}, {OP_BPL, "BPL"}, {OP_BMI, "BMI"}, {OP_BVC, "BVC"}, {OP_BVS, "BVS"},
+    {OP_BCC, "BCC"}, {OP_BCS, "BCS"}, {OP_BNE, "BNE"}, {OP_BEQ, "BEQ"}, {OP_RMB, "RMB"},
+    {OP_SMB, "SMB"}, {OP_BBR, "BBR"}, {OP_BBS, "BBS"},
 };
 // clang-format on
+
+// Tells whether every operation but OP_UNDEFINED has exactly one name.
+constexpr bool every_operation_named()
+{
+    for (int o = 0; o < OP_UNDEFINED; ++o) {
+        int names = 0;
+        for (const operation_name& entry : operation_names)
+            names += entry.operation == o;
+        if (names != 1)
+            return false;
+    }
+    return sizeof operation_names / sizeof operation_names[0] == OP_UNDEFINED;
+}
+static_assert(every_operation_named(), "an operation has no name or two");
 
 // Returns the operation of a mnemonic of the grid, at compile time: its first
 // three letters name it, and NOP with a byte count is an undefined opcode. A
@@ -166,16 +190,17 @@ constexpr const char* operation_names[OP_UNDEFINED] = {
 constexpr operation_kind operation_of(const char* mnemonic)
 {
     bool numbered = mnemonic[3] != '\0';
-    for (int i = 0; i < OP_UNDEFINED; ++i) {
-        const char* name = operation_names[i];
+    for (const operation_name& entry : operation_names) {
+        const char* name = entry.name;
         if (name[0] != mnemonic[0] || name[1] != mnemonic[1] || name[2] != mnemonic[2])
             continue;
+        operation_kind o = entry.operation;
         if (!numbered)
-            return static_cast<operation_kind>(i);
-        if (i == OP_NOP)
+            return o;
+        if (o == OP_NOP)
             return OP_UNDEFINED;
-        if (i == OP_RMB || i == OP_SMB || i == OP_BBR || i == OP_BBS)
-            return static_cast<operation_kind>(i);
+        if (o == OP_RMB || o == OP_SMB || o == OP_BBR || o == OP_BBS)
+            return o;
     }
     return static_cast<operation_kind>(OP_UNDEFINED + 1);
 }
