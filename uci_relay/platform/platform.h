@@ -1,8 +1,10 @@
 // The relay's only door to the operating system: the monotonic clock, sleeping,
 // the process id, directories, the executable's path, the journal's local time,
-// the reader thread with the line queue's lock and wake-ups, the large-stack run
-// of the main work and the crash report. One .cpp per platform implements it.
+// the reader thread with the line queue's lock and wake-ups, the opening of the
+// image files, the large-stack run of the main work and the crash report. One
+// .cpp per platform implements it.
 #pragma once
+#include <cstdio>
 
 // Stack of the thread that runs the relay's work (the executable's main stack).
 constexpr unsigned long MAIN_STACK_BYTES = 16777216;
@@ -57,3 +59,8 @@ int ring_lock_for_poll();
 
 // Tells the reader that a slot was freed and releases ring_lock.
 void ring_unlock_after_take();
+
+// Opens an image file for reading as raw bytes, without ever blocking: a path
+// that is not a regular file (a FIFO, a device, a directory) is refused like a
+// missing one. Returns nullptr when refused or when it cannot be opened.
+FILE* open_image_file(const char* path);

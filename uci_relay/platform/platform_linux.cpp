@@ -1,10 +1,11 @@
 // The Linux side of the relay's platform layer: CLOCK_MONOTONIC, nanosleep,
-// getpid, mkdir, /proc/self/exe, the reader thread on pthreads and the line
-// queue's mutex with its two condition variables. Linux has no crash report;
-// a broken pipe on standard output is ignored.
+// getpid, mkdir, /proc/self/exe, the reader thread on pthreads, the line queue's
+// mutex with its two condition variables and the non-blocking open of image
+// files. Linux has no crash report; a broken pipe on standard output is ignored.
 #include "platform.h"
 #include "../line_queue.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -208,4 +209,26 @@ void ring_unlock_after_take()
 {
     pthread_cond_signal(&slot_free);
     pthread_mutex_unlock(&ring_lock);
+}
+
+// Opens the path non-blocking (a plain open of a FIFO with no writer would wait for
+// ever) and closes it again unless it is a regular file; the descriptor then goes
+// back to blocking reads.
+FILE* open_image_file(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr)
+        close(fd);
+    return file;
 }

@@ -1,13 +1,16 @@
 // The Windows side of the relay's platform layer: the performance counter, Sleep,
 // GetCurrentProcessId, _mkdir, GetModuleFileNameA, _localtime64, the reader thread
 // through _beginthreadex, the line queue's critical section with its counting
-// semaphores, and crash_filter, which leaves the crash report in the journal.
+// semaphores, the opening of image files that refuses anything but a disk file,
+// and crash_filter, which leaves the crash report in the journal.
 #include "platform.h"
 #include "../journal.h"
 #include "../line_queue.h"
 
 #include <windows.h>
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 #include <time.h>
 
@@ -206,4 +209,28 @@ void ring_unlock_after_take()
 {
     LeaveCriticalSection(&ring_lock);
     ReleaseSemaphore(slots_free, 1, nullptr);
+}
+
+// Opens the path with CreateFileA, which returns at once for a pipe with no server
+// and refuses a directory, and keeps the handle only when it is a disk file (not a
+// pipe, the console or another device); it then becomes a C stream for raw reads.
+FILE* open_image_file(const char* path)
+{
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    int fd = _open_osfhandle((intptr_t)handle, _O_RDONLY | _O_BINARY);
+    if (fd == -1) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "rb");
+    if (file == nullptr)
+        _close(fd);
+    return file;
 }
