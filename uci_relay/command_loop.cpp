@@ -184,10 +184,12 @@ int handle_line()
 {
     journal_printf("< %s", command_line);
     if (strcmp(command_line, "ponderhit") == 0) {
+        // Counted like the reader counts the ponderhit lines it queues.
+        ponderhits_taken += 1;
         if (!go_ponder_pending)
             return 1;
         go_ponder_pending = 0;
-        stop_requested = 0;
+        clear_stop_before_ponderhit(ponderhits_taken);
         memcpy(command_line, saved_go, sizeof command_line);
     } else if (go_ponder_pending && strcmp(command_line, "stop") == 0) {
         answer_ponder_stop();
