@@ -200,6 +200,26 @@ int poll_line()
     return 1;
 }
 
+// Tells whether the line's first word is "isready" (the reader trimmed its start).
+static int is_isready_line(const char* line)
+{
+    return strncmp(line, "isready", 7) == 0 && (line[7] == 0 || line[7] == ' ' || line[7] == '\t');
+}
+
+// Looks at the oldest queued line without waiting and takes it only when it is an isready.
+int take_isready_line(char* out)
+{
+    if (!ring_lock_for_poll())
+        return 0;
+    if (!is_isready_line(line_ring[ring_read])) {
+        ring_unlock_keeping_line();
+        return 0;
+    }
+    move_oldest_line(out);
+    ring_unlock_after_take();
+    return 1;
+}
+
 // Clears the flag, then looks again: a stop that the reader read meanwhile, after
 // this ponderhit, sets its count before its flag and so is put back.
 void clear_stop_before_ponderhit(int ponderhit_number)

@@ -54,6 +54,10 @@ void take_line();
 // Moves the oldest queued line into command_line and returns 1, or returns 0 at once.
 int poll_line();
 
+// Moves the oldest queued line into out (LINE_SLOT_BYTES) and returns 1 when its
+// first word is "isready"; otherwise leaves the queue as it is and returns 0.
+int take_isready_line(char* out);
+
 // Clears stop_requested for the ponderhit that the main thread takes as its
 // ponderhit_number-th, unless the last stop was read after that ponderhit: such
 // a stop ends the search the ponderhit starts.

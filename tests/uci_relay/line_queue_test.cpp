@@ -1,7 +1,7 @@
 // The line queue between the reader and the main thread: order of arrival through
 // the ring and the overflow behind it, the non-blocking poll, the cut of long
-// texts, the overflow's bound, and the place of a stop against the ponderhits
-// the reader has seen.
+// texts, the overflow's bound, the isready taken only from the head, and the
+// place of a stop against the ponderhits the reader has seen.
 #include "line_queue.h"
 #include "journal.h"
 #include "relay_process.h"
@@ -188,6 +188,56 @@ TEST_F(LineQueue, FullOverflowDropsAllButStopAndQuitWithOneJournalLine)
         }
         EXPECT_EQ(poll_line(), 0);
     }
+}
+
+struct head_case {
+    const char* head; // nullptr: nothing queued
+    int taken;
+};
+
+TEST_F(LineQueue, OnlyAnIsreadyAtTheHeadIsTakenAhead)
+{
+    const head_case cases[] = {
+        {"isready", 1}, {"isready now", 1}, {"isready\tnow", 1},      {"isreadyx", 0},
+        {"Isready", 0}, {"stop", 0},        {"position startpos", 0}, {"", 0},
+        {nullptr, 0},
+    };
+    for (const head_case& c : cases) {
+        SCOPED_TRACE(c.head ? c.head : "(empty queue)");
+        line_queue_reset();
+        if (c.head)
+            queue_line(c.head);
+        queue_line("isready");
+        char out[LINE_SLOT_BYTES] = "";
+        if (!c.head) {
+            ASSERT_EQ(poll_line(), 1);
+            ASSERT_EQ(take_isready_line(out), 0);
+            continue;
+        }
+        EXPECT_EQ(take_isready_line(out), c.taken);
+        ASSERT_EQ(poll_line(), 1);
+        EXPECT_STREQ(command_line, c.taken ? "isready" : c.head);
+        if (c.taken)
+            EXPECT_STREQ(out, c.head);
+        else
+            EXPECT_EQ(take_isready_line(out), 1);
+    }
+}
+
+TEST_F(LineQueue, IsreadyBehindAFullRingComesToTheHeadInItsTurn)
+{
+    queue_line("position startpos");
+    for (int i = 0; i < 2 * LINE_RING_SLOTS; i++)
+        queue_line("isready");
+    char out[LINE_SLOT_BYTES];
+    EXPECT_EQ(take_isready_line(out), 0);
+    take_line();
+    EXPECT_STREQ(command_line, "position startpos");
+    int ready = 0;
+    while (take_isready_line(out))
+        ready++;
+    EXPECT_EQ(ready, 2 * LINE_RING_SLOTS);
+    EXPECT_EQ(poll_line(), 0);
 }
 
 struct ponderhit_case {
