@@ -135,12 +135,8 @@ void go_command(char** tokens, int token_count)
         uci_printf("bestmove 0000");
         return;
     }
-    // From here a go infinite is answered only after its stop: the reader must know.
-    if (go_infinite)
-        stop_awaited_go = go_count;
     if (!machine_context.machine_ready)
         emergency_move();
     else
         setup_machine();
-    stop_awaited_go = 0;
 }

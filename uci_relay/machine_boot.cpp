@@ -5,6 +5,7 @@
 #include "machine_ram.h"
 #include "relay_state.h"
 #include "journal.h"
+#include "platform/platform.h"
 #include "machine_core/bus.h"
 #include "machine_core/cpu.h"
 #include "translated_rom/rom_digest.h"
@@ -26,10 +27,11 @@ void run_machine_for(uint64_t cycles)
     machine_run_until(cpu_state.cycles + cycles);
 }
 
-// Reads the ROM image to 0x8000; returns 1 when all 32,768 bytes came.
+// Reads the ROM image to 0x8000; returns 1 when all 32,768 bytes came. A path that
+// is not a regular file (a FIFO, a device, a directory) counts as unreadable.
 static int load_rom_image()
 {
-    FILE* file = fopen(machine_context.rom_path, "rb");
+    FILE* file = open_image_file(machine_context.rom_path);
     if (file == nullptr)
         return 0;
     memset(machine_memory, 0, MEMORY_BYTES);
@@ -43,7 +45,7 @@ static void load_module_image()
 {
     memset(machine_memory + MODULE_BASE, 0xFF, MODULE_IMAGE_BYTES);
     machine_context.module_missing = 1;
-    FILE* file = fopen(machine_context.module_path, "rb");
+    FILE* file = open_image_file(machine_context.module_path);
     if (file == nullptr)
         return;
     size_t n = fread(machine_memory + MODULE_BASE, 1, MODULE_IMAGE_BYTES, file);

@@ -3,6 +3,7 @@
 // board and recorded with the reply the machine expects. Both answers with a
 // move, the machine's and the emergency move, end in answer_go.
 #include "machine_move.h"
+#include "command_loop.h"
 #include "emergency_move.h"
 #include "go_command.h"
 #include "machine_boot.h"
@@ -23,7 +24,8 @@
 constexpr double INFINITE_STOP_POLL_SECONDS = 0.005;
 constexpr uint16_t RAM_EXPECTED_REPLY = RAM_PV + 2; // the PV's second pair
 
-// Reports and clears the interpreter counters, waits for the stop of a go infinite,
+// Reports and clears the interpreter counters, waits for the stop of a go infinite
+// (answering the isready lines that reach the head of the queue meanwhile),
 // then sends the bestmove line.
 int answer_go(const char* move, int result)
 {
@@ -35,8 +37,10 @@ int answer_go(const char* move, int result)
         interp_instructions = 0;
     }
     if (go_infinite)
-        while (stop_go_count.load() < go_count)
+        while (stop_go_count.load() < go_count) {
             sleep_seconds(INFINITE_STOP_POLL_SECONDS);
+            answer_isready_at_head();
+        }
     if (result == 1 && machine_context.ponder_text[0] != 0)
         uci_printf("bestmove %s ponder %s", move, machine_context.ponder_text);
     else

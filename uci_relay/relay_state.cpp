@@ -16,6 +16,7 @@ char received_fen_key[FEN_KEY_BYTES];
 int go_count;
 char saved_go[LINE_SLOT_BYTES];
 int go_ponder_pending;
+int ponderhits_taken;
 int ponder_option;
 int boot_count;
 relay_board received_base_board;
@@ -67,6 +68,7 @@ void relay_state_reset()
     go_count = 0;
     memset(saved_go, 0, sizeof saved_go);
     go_ponder_pending = 0;
+    ponderhits_taken = 0;
     ponder_option = 0;
     boot_count = 0;
     memset(&received_base_board, 0, sizeof received_base_board);

@@ -41,6 +41,8 @@ extern char received_fen_key[FEN_KEY_BYTES];
 extern int go_count;
 extern char saved_go[LINE_SLOT_BYTES];
 extern int go_ponder_pending;
+// "ponderhit" lines the loop has taken, pending go ponder or not.
+extern int ponderhits_taken;
 extern int ponder_option;
 extern int boot_count;
 extern relay_board received_base_board;

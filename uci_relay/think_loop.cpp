@@ -2,6 +2,7 @@
 // record in RAM becomes info lines, ENT falls due when the go's budget is spent
 // (counted from the reception of the go) or a stop came.
 #include "think_loop.h"
+#include "command_loop.h"
 #include "emergency_move.h"
 #include "go_command.h"
 #include "machine_keys.h"
@@ -171,6 +172,7 @@ void think_loop()
     for (;;) {
         run_machine_for(THINK_SLICE_CYCLES);
         regulate_speed(think_start_seconds.machine, think_start_seconds.real);
+        answer_isready_at_head();
         double now = now_seconds();
         result.nodes = read_machine_nodes();
         if (result.nodes < result.node_base)
