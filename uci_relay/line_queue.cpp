@@ -48,6 +48,7 @@ static void note_stop()
 {
     stop_requested = 1;
     stop_go_count = reader_go_count.load();
+    wake_sleeper(); // ends a speed-regulation sleep at once
 }
 
 // Journals "< quit" and ends the process at once with status 0.

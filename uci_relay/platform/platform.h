@@ -57,3 +57,10 @@ int ring_lock_for_poll();
 
 // Tells the reader that a slot was freed and releases ring_lock.
 void ring_unlock_after_take();
+
+// Sleeps like sleep_seconds, but returns as soon as wake_sleeper is called; a
+// wake-up that came while nothing slept ends the next such sleep at once.
+void sleep_until_woken(double seconds);
+
+// Ends the sleep_until_woken in progress, or else the next one; any thread may call it.
+void wake_sleeper();

@@ -1,7 +1,8 @@
 // The Windows side of the relay's platform layer: the performance counter, Sleep,
 // GetCurrentProcessId, _mkdir, GetModuleFileNameA, _localtime64, the reader thread
 // through _beginthreadex, the line queue's critical section with its counting
-// semaphores, and crash_filter, which leaves the crash report in the journal.
+// semaphores, the sleep that a wake-up ends early (an auto-reset event), and
+// crash_filter, which leaves the crash report in the journal.
 #include "platform.h"
 #include "../journal.h"
 #include "../line_queue.h"
@@ -206,4 +207,32 @@ void ring_unlock_after_take()
 {
     LeaveCriticalSection(&ring_lock);
     ReleaseSemaphore(slots_free, 1, nullptr);
+}
+
+// The sleep that a wake-up ends: an auto-reset event, so that a wake-up that came
+// while nothing slept stays set until the next wait takes it. Created before main
+// runs, so that the reader thread never sees it missing.
+static HANDLE sleeper_woken = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+
+// Waits on sleeper_woken for the duration truncated to whole milliseconds, as Sleep does.
+void sleep_until_woken(double seconds)
+{
+    if (!(seconds > 0.0))
+        return;
+    // Keeps the conversion to DWORD defined whatever the caller computed.
+    if (seconds > 1e6)
+        seconds = 1e6;
+    DWORD milliseconds = (DWORD)(seconds * 1000.0);
+    if (sleeper_woken == nullptr) {
+        Sleep(milliseconds);
+        return;
+    }
+    WaitForSingleObject(sleeper_woken, milliseconds);
+}
+
+// Sets sleeper_woken.
+void wake_sleeper()
+{
+    if (sleeper_woken != nullptr)
+        SetEvent(sleeper_woken);
 }
