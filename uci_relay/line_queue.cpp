@@ -48,7 +48,7 @@ static void note_stop()
 {
     stop_requested = 1;
     stop_go_count = reader_go_count.load();
-    wake_sleeper(); // ends a speed-regulation sleep at once
+    wake_sleeper(); // the think loop's regulation sleep ends and it sees stop_requested
 }
 
 // Journals "< quit" and ends the process at once with status 0.
@@ -139,6 +139,10 @@ int queue_line_within(const char* text, double timeout_seconds)
     slot[LINE_SLOT_BYTES - 1] = 0;
     ring_write = (ring_write + 1) % LINE_RING_SLOTS;
     ring_unlock_after_queue();
+    // Ends a regulation sleep, so that the permanent-brain loop, which polls for
+    // lines between slices, takes this one at once: the wake-up of a stop comes
+    // before its line is queued and may find the ring still empty.
+    wake_sleeper();
     return 1;
 }
 
