@@ -38,6 +38,8 @@ struct think_result {
     uint64_t node_base;
     uint64_t nodes; // RAM_NODES after the last slice, 0 when no slice ran
     double t0;      // real time at the loop's start
+    int32_t ent_pressed;
+    double ent_real_seconds; // real time of the relay's ENT press
 };
 
 // Reads the machine's node counter.
@@ -58,6 +60,9 @@ void send_search_info(info_state* state, const relay_board* board, double now, d
 
 // Sleeps while the machine is ahead of vitesse times real speed since the starts.
 void regulate_speed(double machine_start, double real_start);
+
+// Learns how long the answer takes after ENT from the one about to be sent.
+void note_answer_after_ent(double ent_real_seconds);
 
 // Lets the machine think on the go's position and goes on to its move.
 void think_loop();
