@@ -91,12 +91,22 @@ void append_score(char** cursor, int32_t score)
     *cursor += n;
 }
 
-// Zeroes the last record and depth, and starts the one-second clock.
+// Zeroes the last record and depth, starts the one-second clock and forgets the
+// last raw record read.
 void reset_info_state(info_state* state, double start_seconds)
 {
     memset(&state->last_info, 0, sizeof state->last_info);
     state->last_info_depth = 0;
     state->last_line_seconds = start_seconds;
+    state->raw_record_read = 0;
+}
+
+// Copies the search record's bytes from RAM: depth and score, then the PV length
+// and the eight PV pairs; read_search_info reads nothing else.
+static void copy_raw_record(uint8_t* out)
+{
+    memcpy(out, machine_memory + RAM_DEPTH, RAW_RECORD_HEAD_BYTES);
+    memcpy(out + RAW_RECORD_HEAD_BYTES, machine_memory + RAM_PV_LENGTH, RAW_RECORD_PV_BYTES);
 }
 
 // Tells whether the record differs from the last one sent.
@@ -115,8 +125,21 @@ static int info_differs(const search_info* a, const search_info* b)
 void send_search_info(info_state* state, const relay_board* board, double now, double elapsed,
                       uint64_t nodes, uint64_t nps)
 {
+    // A record and board unchanged since the last call decode as they did then, and
+    // that record was either sent (it is last_info now) or not new: it cannot be
+    // new now, so the PV is not replayed for it.
+    uint8_t raw[RAW_RECORD_BYTES];
+    copy_raw_record(raw);
+    int unchanged = state->raw_record_read && memcmp(raw, state->raw_record, sizeof raw) == 0 &&
+                    memcmp(board, &state->raw_record_board, sizeof *board) == 0;
     search_info info;
-    int r = read_search_info(&info, board);
+    int r = 0;
+    if (!unchanged) {
+        r = read_search_info(&info, board);
+        memcpy(state->raw_record, raw, sizeof raw);
+        state->raw_record_board = *board;
+        state->raw_record_read = 1;
+    }
     int milliseconds = (int)(elapsed * 1000);
     if (r == 1 && info.depth >= state->last_info_depth && info_differs(&info, &state->last_info)) {
         char line[256];

@@ -18,10 +18,20 @@ struct search_info {
     move_text pv[PV_SLOTS];
 };
 
+// The search record's bytes in RAM: depth and score (3), PV length and pairs (17).
+constexpr int RAW_RECORD_HEAD_BYTES = 3;
+constexpr int RAW_RECORD_PV_BYTES = 1 + 2 * PV_SLOTS;
+constexpr int RAW_RECORD_BYTES = RAW_RECORD_HEAD_BYTES + RAW_RECORD_PV_BYTES;
+
 struct info_state {
     search_info last_info;
     int32_t last_info_depth;
     double last_line_seconds;
+    // The raw record and the board of the last read, so that a record that has
+    // not changed is not decoded again.
+    int32_t raw_record_read;
+    uint8_t raw_record[RAW_RECORD_BYTES];
+    relay_board raw_record_board;
 };
 
 struct start_times {
