@@ -529,6 +529,8 @@ TEST_F(MachineDriver, KeyPressHoldsThenReleases)
 
 TEST_F(MachineDriver, SpeedRegulationHoldsTheMachineToItsFactor)
 {
+    // A wake-up left by the lines an earlier test queued would end the first sleep early.
+    sleep_until_woken(0.001);
     const double factors[] = {0, 2, 4};
     for (double vitesse : factors) {
         SCOPED_TRACE(vitesse);
