@@ -1,8 +1,9 @@
 // Prints two timings of the deliverable machine-relay, pipes included. Short
-// clocks: for W = 10, 20, 40 and 80 ms, a game out of the book in which the relay
-// plays white with "go wtime W btime 60000" at every move and the bench answers
-// for black; the wall time from go to bestmove of the first go (which sets the
-// game up) and the median and slowest of the others (the target: under W).
+// clocks: for W = 10, 20, 40 and 80 ms, at Vitesse maximum and x1, a game out of
+// the book in which the relay plays white with "go wtime W btime 60000" at every
+// move and the bench answers for black; the wall time from go to bestmove of the
+// first go (which sets the game up) and the median and slowest of the others
+// (the target: under W).
 // Stops: at every Vitesse the option offers and at the lowest accepted factor,
 // "go infinite" then "stop" after a random delay; the median and slowest time
 // from stop to bestmove (the target: under 50 ms).
@@ -65,9 +66,9 @@ static double median(std::vector<double> values)
 }
 
 // Plays one short-clock game and prints its go-to-bestmove times in milliseconds.
-static bool short_clock_game(int own_ms, int moves_per_game)
+static bool short_clock_game(const char* vitesse, int own_ms, int moves_per_game)
 {
-    relay_process relay(MACHINE_RELAY_EXE, {{"ORVA_VITESSE", "max"}});
+    relay_process relay(MACHINE_RELAY_EXE, {{"ORVA_VITESSE", vitesse}});
     relay.send("isready");
     if (!relay.wait_for("readyok", WAIT))
         return false;
@@ -82,7 +83,7 @@ static bool short_clock_game(int own_ms, int moves_per_game)
         double took = (seconds_now() - sent) * 1000;
         relay_board board;
         if (answer.empty() || !board_after(moves + " " + answer, &board)) {
-            printf("wtime %d: no legal answer at move %d\n", own_ms, n);
+            printf("%s wtime %d: no legal answer at move %d\n", vitesse, own_ms, n);
             return false;
         }
         if (n == 0)
@@ -102,8 +103,10 @@ static bool short_clock_game(int own_ms, int moves_per_game)
     relay.wait_exit(WAIT);
     if (later.empty())
         return false;
-    printf("wtime %2d: first go %.1f ms; %zu later goes median %.1f ms, slowest %.1f ms\n", own_ms,
-           first, later.size(), median(later), *std::max_element(later.begin(), later.end()));
+    printf("vitesse %-8s wtime %2d: first go %.1f ms; %zu later goes median %.1f ms, slowest "
+           "%.1f ms\n",
+           vitesse, own_ms, first, later.size(), median(later),
+           *std::max_element(later.begin(), later.end()));
     return true;
 }
 
@@ -143,9 +146,10 @@ int main(int argc, char** argv)
     int moves_per_game = argc > 1 && atoi(argv[1]) > 1 ? atoi(argv[1]) : 16;
     int stops = argc > 2 && atoi(argv[2]) > 0 ? atoi(argv[2]) : 20;
     const int own_times[] = {10, 20, 40, 80};
-    for (int w : own_times)
-        if (!short_clock_game(w, moves_per_game))
-            return 1;
+    for (const char* vitesse : {"maximum", "x1"})
+        for (int w : own_times)
+            if (!short_clock_game(vitesse, w, moves_per_game))
+                return 1;
     // The option's values, then the lowest factor that the speed parser accepts.
     const char* const factors[] = {"x1",  "x2",  "x3.66", "x4",      "x5",   "x10",
                                    "x20", "x50", "x100",  "maximum", "x0.01"};

@@ -264,7 +264,7 @@ TEST(MachineRelay, VitesseOneKeepsMachineTimeToRealTime)
     ASSERT_TRUE(found);
     ASSERT_GT(real_s, 2.0);
     // Regulated to a few percent; the ENT press that ends the search (120 ms of
-    // machine time) and one slice may run ahead unregulated.
+    // machine time) and the slices until the move is shown run at full speed.
     EXPECT_NEAR(machine_s, real_s, 0.03 * real_s + 0.14);
 }
 
@@ -284,41 +284,45 @@ std::string middle_reply(const std::string& moves)
 
 TEST(MachineRelay, ShortOwnClockAnswersEveryGoOfAGame)
 {
-    // The relay plays white with W ms on its clock at every move, out of the book from
-    // the first go; the game goes on move by move on the same machine.
-    const int own_times[] = {10, 20, 40, 80};
-    for (int w : own_times) {
-        SCOPED_TRACE("wtime " + std::to_string(w));
-        relay_process relay(RELAY, {});
-        std::string moves = "a2a3 h7h6 h2h3 a7a6";
-        int answered = 0;
-        for (int move_number = 0; move_number < 8; move_number++) {
-            relay.send("position startpos moves " + moves);
-            double sent = seconds_now();
-            relay.send("go wtime " + std::to_string(w) + " btime 60000");
-            std::string answer = read_bestmove(relay);
-            ASSERT_FALSE(answer.empty()) << "move " << move_number;
-            // Far above the few milliseconds such a go takes; a budget of seconds trips it.
-            EXPECT_LT(seconds_now() - sent, 1.0) << "move " << move_number;
-            relay_board board = board_after(moves);
-            relay_move move;
-            ASSERT_EQ(find_move(&board, answer.c_str(), &move), 1) << answer;
-            answered++;
-            moves += " " + answer;
-            std::string reply = middle_reply(moves);
-            if (reply.empty())
-                break;
-            moves += " " + reply;
+    // The relay plays white with W ms on its clock at every move (none at all for
+    // W = 0), out of the book from the first go; the game goes on move by move on
+    // the same machine, at full speed and at x1, where the regulation holds every
+    // slice to real time as well.
+    const char* const speeds[] = {"maximum", "x1"};
+    const int own_times[] = {0, 10, 20, 40, 80};
+    for (const char* speed : speeds)
+        for (int w : own_times) {
+            SCOPED_TRACE(std::string(speed) + " wtime " + std::to_string(w));
+            relay_process relay(RELAY, {{"ORVA_VITESSE", speed}});
+            std::string moves = "a2a3 h7h6 h2h3 a7a6";
+            int answered = 0;
+            for (int move_number = 0; move_number < 8; move_number++) {
+                relay.send("position startpos moves " + moves);
+                double sent = seconds_now();
+                relay.send("go wtime " + std::to_string(w) + " btime 60000");
+                std::string answer = read_bestmove(relay);
+                ASSERT_FALSE(answer.empty()) << "move " << move_number;
+                // Far above the few milliseconds such a go takes; a budget of seconds trips it.
+                EXPECT_LT(seconds_now() - sent, 1.0) << "move " << move_number;
+                relay_board board = board_after(moves);
+                relay_move move;
+                ASSERT_EQ(find_move(&board, answer.c_str(), &move), 1) << answer;
+                answered++;
+                moves += " " + answer;
+                std::string reply = middle_reply(moves);
+                if (reply.empty())
+                    break;
+                moves += " " + reply;
+            }
+            relay.close_input();
+            EXPECT_EQ(relay.wait_exit(WAIT), 0);
+            std::vector<std::string> journal = relay.journal();
+            EXPECT_EQ(count_prefix(journal, "> bestmove"), answered);
+            // The machine's own moves: no emergency move, and only the first go sets the game up.
+            EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
+            EXPECT_EQ(count_prefix(journal, "partie remise en place"), 1);
+            EXPECT_EQ(count_prefix(journal, "la machine ne montre pas de coup"), 0);
         }
-        relay.close_input();
-        EXPECT_EQ(relay.wait_exit(WAIT), 0);
-        std::vector<std::string> journal = relay.journal();
-        EXPECT_EQ(count_prefix(journal, "> bestmove"), answered);
-        // The machine's own moves: no emergency move, and only the first go sets the game up.
-        EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
-        EXPECT_EQ(count_prefix(journal, "partie remise en place"), 1);
-        EXPECT_EQ(count_prefix(journal, "la machine ne montre pas de coup"), 0);
-    }
 }
 
 struct slow_stop_case {
