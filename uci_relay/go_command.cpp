@@ -26,6 +26,8 @@ constexpr double DEFAULT_BUDGET_SECONDS = 5.0;
 constexpr double INFINITE_BUDGET_SECONDS = 86400.0;
 constexpr double BUDGET_MARGIN_SECONDS = 0.03;
 constexpr double BUDGET_FLOOR_SECONDS = 0.02;
+// The largest part of the side's own remaining time that one move may take.
+constexpr double OWN_TIME_SHARE_CAP = 0.4;
 
 // Reads a whole token as a base-10 integer saturated to 32 bits; 0 when it is not one.
 static int read_whole_integer(const char* token, double* value)
@@ -46,7 +48,8 @@ static int read_whole_integer(const char* token, double* value)
 }
 
 // Reads the arguments as (keyword, value) pairs for the side to move and applies the
-// rules: movetime first, then infinite, then the own clock with its increment.
+// rules: movetime first, then infinite, then the own clock with its increment,
+// never more than 40 % of the own clock.
 double compute_time_budget(const char* const* arguments, int count, int side)
 {
     if (count == 0)
@@ -81,9 +84,15 @@ double compute_time_budget(const char* const* arguments, int count, int side)
         return DEFAULT_BUDGET_SECONDS;
     double d = moves_to_go != 0 ? moves_to_go : 30;
     double share = inc / 1000 * 0.8 + (time / 1000) / d;
-    double cap = time / 1000 * 0.4;
+    double cap = time / 1000 * OWN_TIME_SHARE_CAP;
     double budget = (share < cap ? share : cap) - BUDGET_MARGIN_SECONDS;
-    return budget > BUDGET_FLOOR_SECONDS ? budget : BUDGET_FLOOR_SECONDS;
+    if (budget < BUDGET_FLOOR_SECONDS)
+        budget = BUDGET_FLOOR_SECONDS;
+    // The floor gives way to the cap: with 50 ms left, 20 ms is the most one move may
+    // take, and with nothing left (or less than nothing) the move comes at once.
+    if (budget > cap)
+        budget = cap > 0 ? cap : 0;
+    return budget;
 }
 
 // Writes saved_go: "go" and every token but "ponder", each after one blank.

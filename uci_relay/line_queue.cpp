@@ -58,6 +58,7 @@ static void note_stop()
     stop_go_count = reader_go_count.load();
     stop_ponderhit_count = reader_ponderhit_count.load();
     stop_requested = 1;
+    wake_sleeper(); // the think loop's regulation sleep ends and it sees stop_requested
 }
 
 // Journals "< quit" and ends the process at once with status 0.
@@ -145,6 +146,10 @@ int queue_line(const char* text)
         return 0;
     }
     ring_unlock_after_queue();
+    // Ends a regulation sleep, so that the permanent-brain loop, which polls for
+    // lines between slices, takes this one at once: the wake-up of a stop comes
+    // before its line is queued and may find the ring still empty.
+    wake_sleeper();
     return 1;
 }
 

@@ -180,6 +180,8 @@ void finish_machine_move(const think_result* result)
     for (int i = 0; i < received_legal_count; i++) {
         const relay_move* m = &received_legal_moves[i];
         if (m->from == shown_move.from && m->to == shown_move.to && m->promo == shown_move.promo) {
+            if (result->ent_pressed)
+                note_answer_after_ent(result->ent_real_seconds);
             answer_go(text, 1);
             return;
         }

@@ -18,10 +18,20 @@ struct search_info {
     move_text pv[PV_SLOTS];
 };
 
+// The search record's bytes in RAM: depth and score (3), PV length and pairs (17).
+constexpr int RAW_RECORD_HEAD_BYTES = 3;
+constexpr int RAW_RECORD_PV_BYTES = 1 + 2 * PV_SLOTS;
+constexpr int RAW_RECORD_BYTES = RAW_RECORD_HEAD_BYTES + RAW_RECORD_PV_BYTES;
+
 struct info_state {
     search_info last_info;
     int32_t last_info_depth;
     double last_line_seconds;
+    // The raw record and the board of the last read, so that a record that has
+    // not changed is not decoded again.
+    int32_t raw_record_read;
+    uint8_t raw_record[RAW_RECORD_BYTES];
+    relay_board raw_record_board;
 };
 
 struct start_times {
@@ -38,6 +48,8 @@ struct think_result {
     uint64_t node_base;
     uint64_t nodes; // RAM_NODES after the last slice, 0 when no slice ran
     double t0;      // real time at the loop's start
+    int32_t ent_pressed;
+    double ent_real_seconds; // real time of the relay's ENT press
 };
 
 // Reads the machine's node counter.
@@ -58,6 +70,9 @@ void send_search_info(info_state* state, const relay_board* board, double now, d
 
 // Sleeps while the machine is ahead of vitesse times real speed since the starts.
 void regulate_speed(double machine_start, double real_start);
+
+// Learns how long the answer takes after ENT from the one about to be sent.
+void note_answer_after_ent(double ent_real_seconds);
 
 // Lets the machine think on the go's position and goes on to its move.
 void think_loop();

@@ -2,9 +2,9 @@
 // launcher (qemu-arm for the ARM build, wine for the Windows build): the dialogue
 // over pipes with the platform's line ends, the journal, the default paths found
 // from the executable, the line queue under load, "stop", "quit", "isready" and
-// "ponderhit" while the machine searches, image paths that are no regular files,
-// and on Windows the crash report of a program that crashes on purpose. Set by
-// the caller:
+// "ponderhit" while the machine searches, a "stop" during the speed regulation's
+// sleep, image paths that are no regular files, and on Windows the crash report of
+// a program that crashes on purpose. Set by the caller:
 //   ORVA_CROSS_RELAY        the relay executable (a name ending in .exe is Windows)
 //   ORVA_CROSS_LAUNCHER     the program that runs it (qemu-arm, wine); may be empty
 //   ORVA_CROSS_CRASH_PROBE  platform_crash_probe.exe (Windows only)
@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -374,6 +375,31 @@ TEST_F(CrossRelay, QuitEndsTheProcessAtOnceDuringASearch)
     EXPECT_EQ(received.back(), "< quit");
     EXPECT_EQ(count_prefix(received, "< quit"), 1);
     EXPECT_EQ(count_prefix(journal, "> bestmove"), 0);
+}
+
+TEST_F(CrossRelay, StopEndsTheSpeedRegulationSleepAtOnce)
+{
+    // At x0.01 each 20 ms slice of machine time is followed by 2 s of sleep: the
+    // stop must end it through the platform's wake-up, not wait it out.
+    relay_process process(script, {});
+    process.send("setoption name Vitesse value x0.01");
+    process.send("isready");
+    ASSERT_TRUE(wait_output(process, "readyok"));
+    process.send("position startpos moves g2g4 a7a5 h2h4");
+    process.send("go infinite");
+    // Past the set-up, into the sleep after the first slice.
+    timespec pause = {0, 500000000};
+    nanosleep(&pause, nullptr);
+    timespec sent, answered;
+    clock_gettime(CLOCK_MONOTONIC, &sent);
+    process.send("stop");
+    ASSERT_TRUE(wait_output(process, "bestmove"));
+    clock_gettime(CLOCK_MONOTONIC, &answered);
+    double took =
+        (double)(answered.tv_sec - sent.tv_sec) + (answered.tv_nsec - sent.tv_nsec) * 1e-9;
+    EXPECT_LT(took, 1.0);
+    process.close_input();
+    EXPECT_EQ(process.wait_exit(WAIT), 0);
 }
 
 TEST_F(CrossRelay, DefaultPathsComeFromTheExecutablesDirectory)

@@ -1,7 +1,7 @@
 // End-to-end tests of the deliverable machine-relay with the real ROM and book
 // beside it: the set-up paths across a game, FEN and move-list set-ups, the
-// search commands (infinite, ponder, movetime), the speed factor, and a game of
-// the engine against itself.
+// search commands (infinite, ponder, movetime), the speed factor, short clocks,
+// stops at low speed factors, and a game of the engine against itself.
 #include "relay_process.h"
 #include "relay_rules/rules.h"
 
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <time.h>
 
 namespace {
@@ -334,8 +335,131 @@ TEST(MachineRelay, VitesseOneKeepsMachineTimeToRealTime)
     ASSERT_TRUE(found);
     ASSERT_GT(real_s, 2.0);
     // Regulated to a few percent; the ENT press that ends the search (120 ms of
-    // machine time) and one slice may run ahead unregulated.
+    // machine time) and the slices until the move is shown run at full speed.
     EXPECT_NEAR(machine_s, real_s, 0.03 * real_s + 0.14);
+}
+
+// Picks black's reply in a game the test plays against the relay: the middle one of
+// the legal moves; "" when there is none.
+std::string middle_reply(const std::string& moves)
+{
+    relay_board board = board_after(moves);
+    relay_move replies[MOVE_LIST_CAPACITY];
+    int n = legal_moves(&board, replies);
+    if (n == 0)
+        return "";
+    move_text reply;
+    move_to_text(&replies[n / 2], reply);
+    return reply;
+}
+
+TEST(MachineRelay, ShortOwnClockAnswersEveryGoOfAGame)
+{
+    // The relay plays white with W ms on its clock at every move (none at all for
+    // W = 0), out of the book from the first go; the game goes on move by move on
+    // the same machine, at full speed and at x1, where the regulation holds every
+    // slice to real time as well.
+    const char* const speeds[] = {"maximum", "x1"};
+    const int own_times[] = {0, 10, 20, 40, 80};
+    for (const char* speed : speeds)
+        for (int w : own_times) {
+            SCOPED_TRACE(std::string(speed) + " wtime " + std::to_string(w));
+            relay_process relay(RELAY, {{"ORVA_VITESSE", speed}});
+            std::string moves = "a2a3 h7h6 h2h3 a7a6";
+            int answered = 0;
+            for (int move_number = 0; move_number < 8; move_number++) {
+                relay.send("position startpos moves " + moves);
+                double sent = seconds_now();
+                relay.send("go wtime " + std::to_string(w) + " btime 60000");
+                std::string answer = read_bestmove(relay);
+                ASSERT_FALSE(answer.empty()) << "move " << move_number;
+                // Far above the few milliseconds such a go takes; a budget of seconds trips it.
+                EXPECT_LT(seconds_now() - sent, 1.0) << "move " << move_number;
+                relay_board board = board_after(moves);
+                relay_move move;
+                ASSERT_EQ(find_move(&board, answer.c_str(), &move), 1) << answer;
+                answered++;
+                moves += " " + answer;
+                std::string reply = middle_reply(moves);
+                if (reply.empty())
+                    break;
+                moves += " " + reply;
+            }
+            relay.close_input();
+            EXPECT_EQ(relay.wait_exit(WAIT), 0);
+            std::vector<std::string> journal = relay.journal();
+            EXPECT_EQ(count_prefix(journal, "> bestmove"), answered);
+            // The machine's own moves: no emergency move, and only the first go sets the game up.
+            EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
+            EXPECT_EQ(count_prefix(journal, "partie remise en place"), 1);
+            EXPECT_EQ(count_prefix(journal, "la machine ne montre pas de coup"), 0);
+        }
+}
+
+struct slow_stop_case {
+    const char* vitesse;
+    const char* go;
+    double delay; // seconds from the go to the stop
+};
+
+TEST(MachineRelay, StopAtLowSpeedIsAnsweredAtOnce)
+{
+    // At x0.01 one 20 ms slice of machine time is 2 s of real time: a stop in the
+    // set-up, the first slice or later must not wait for the regulation.
+    const slow_stop_case cases[] = {
+        {"x1", "go infinite", 0.0},
+        {"x1", "go infinite", 0.3},
+        {"x0.01", "go infinite", 0.0},
+        {"x0.01", "go infinite", 0.3},
+        {"x0.01", "go infinite", 2.5},
+        {"x0.01", "go movetime 20000", 0.3},
+        {"x0.01", "go wtime 600000 btime 600000", 0.3},
+    };
+    for (const slow_stop_case& c : cases) {
+        SCOPED_TRACE(std::string(c.vitesse) + " " + c.go + " stop after " +
+                     std::to_string(c.delay));
+        relay_process relay(RELAY, {});
+        relay.send(std::string("setoption name Vitesse value ") + c.vitesse);
+        relay.send("isready");
+        ASSERT_TRUE(relay.wait_for("readyok", WAIT));
+        relay.send("position startpos moves a2a3 h7h6 h2h3 a7a6");
+        relay.send(c.go);
+        if (c.delay > 0) {
+            EXPECT_FALSE(relay.wait_for("bestmove", c.delay));
+        }
+        double sent = seconds_now();
+        relay.send("stop");
+        EXPECT_FALSE(read_bestmove(relay).empty());
+        EXPECT_LT(seconds_now() - sent, 1.0);
+        relay.close_input();
+        EXPECT_EQ(relay.wait_exit(WAIT), 0);
+        EXPECT_EQ(count_prefix(relay.journal(), "COUP DE SECOURS"), 0);
+    }
+}
+
+TEST(MachineRelay, StopOfAGoPonderAtLowSpeedIsAnsweredAtOnce)
+{
+    // The machine thinks on the opponent's time in 2 s sleeps of regulation at x0.01.
+    relay_process relay(RELAY, {});
+    relay.send("setoption name Vitesse value x0.01");
+    relay.send("setoption name Ponder value true");
+    std::string moves = "a2a3 h7h6 h2h3 a7a6";
+    relay.send("position startpos moves " + moves);
+    relay.send("go movetime 300");
+    std::string ponder;
+    std::string answer = read_bestmove(relay, &ponder);
+    ASSERT_FALSE(answer.empty());
+    moves += " " + answer;
+    moves += " " + (ponder.empty() ? middle_reply(moves) : ponder);
+    relay.send("position startpos moves " + moves);
+    relay.send("go ponder wtime 60000 btime 60000");
+    EXPECT_FALSE(relay.wait_for("bestmove", 0.3));
+    double sent = seconds_now();
+    relay.send("stop");
+    EXPECT_FALSE(read_bestmove(relay).empty());
+    EXPECT_LT(seconds_now() - sent, 1.0);
+    relay.close_input();
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
 }
 
 TEST(MachineRelay, PlaysAGameAgainstItself)

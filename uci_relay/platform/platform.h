@@ -69,3 +69,10 @@ void ring_unlock_keeping_line();
 // that is not a regular file (a FIFO, a device, a directory) is refused like a
 // missing one. Returns nullptr when refused or when it cannot be opened.
 FILE* open_image_file(const char* path);
+
+// Sleeps like sleep_seconds, but returns as soon as wake_sleeper is called; a
+// wake-up that came while nothing slept ends the next such sleep at once.
+void sleep_until_woken(double seconds);
+
+// Ends the sleep_until_woken in progress, or else the next one; any thread may call it.
+void wake_sleeper();

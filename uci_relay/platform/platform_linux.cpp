@@ -1,7 +1,8 @@
 // The Linux side of the relay's platform layer: CLOCK_MONOTONIC, nanosleep,
 // getpid, mkdir, /proc/self/exe, the reader thread on pthreads, the line queue's
-// mutex with its condition variable and the non-blocking open of image files.
-// Linux has no crash report; a broken pipe on standard output is ignored.
+// mutex with its condition variable, the non-blocking open of image files and the
+// sleep that a wake-up ends early. Linux has no crash report; a broken pipe on
+// standard output is ignored.
 #include "platform.h"
 #include "../line_queue.h"
 
@@ -226,4 +227,56 @@ FILE* open_image_file(const char* path)
     if (file == nullptr)
         close(fd);
     return file;
+}
+
+// The sleep that a wake-up ends: a flag under its own mutex and a condition
+// variable on the monotonic clock, so that a change of the wall clock neither
+// stretches nor cuts the sleep.
+static pthread_mutex_t sleeper_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t sleeper_woken;
+static pthread_once_t sleeper_once = PTHREAD_ONCE_INIT;
+// 1 from a wake_sleeper until a sleep_until_woken has seen it, under sleeper_lock.
+static int wake_pending;
+
+// Makes sleeper_woken wait on CLOCK_MONOTONIC.
+static void sleeper_init()
+{
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    pthread_cond_init(&sleeper_woken, &attributes);
+    pthread_condattr_destroy(&attributes);
+}
+
+// Waits on sleeper_woken until the duration has passed or a wake-up is pending,
+// then clears the pending wake-up.
+void sleep_until_woken(double seconds)
+{
+    pthread_once(&sleeper_once, sleeper_init);
+    if (!(seconds > 0.0))
+        return;
+    // Keeps the conversion to time_t defined whatever the caller computed.
+    if (seconds > 1e6)
+        seconds = 1e6;
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    long long nanoseconds = until.tv_nsec + (long long)((seconds - (double)(time_t)seconds) * 1e9);
+    until.tv_sec += (time_t)seconds + (time_t)(nanoseconds / 1000000000LL);
+    until.tv_nsec = (long)(nanoseconds % 1000000000LL);
+    pthread_mutex_lock(&sleeper_lock);
+    while (!wake_pending)
+        if (pthread_cond_timedwait(&sleeper_woken, &sleeper_lock, &until) != 0)
+            break;
+    wake_pending = 0;
+    pthread_mutex_unlock(&sleeper_lock);
+}
+
+// Sets the pending wake-up and signals sleeper_woken.
+void wake_sleeper()
+{
+    pthread_once(&sleeper_once, sleeper_init);
+    pthread_mutex_lock(&sleeper_lock);
+    wake_pending = 1;
+    pthread_cond_signal(&sleeper_woken);
+    pthread_mutex_unlock(&sleeper_lock);
 }

@@ -2,7 +2,8 @@
 // GetCurrentProcessId, _mkdir, GetModuleFileNameA, _localtime64, the reader thread
 // through _beginthreadex, the line queue's critical section with its counting
 // semaphore, the opening of image files that refuses anything but a disk file,
-// and crash_filter, which leaves the crash report in the journal.
+// the sleep that a wake-up ends early (an auto-reset event), and crash_filter,
+// which leaves the crash report in the journal.
 #include "platform.h"
 #include "../journal.h"
 #include "../line_queue.h"
@@ -236,4 +237,32 @@ FILE* open_image_file(const char* path)
     if (file == nullptr)
         _close(fd);
     return file;
+}
+
+// The sleep that a wake-up ends: an auto-reset event, so that a wake-up that came
+// while nothing slept stays set until the next wait takes it. Created before main
+// runs, so that the reader thread never sees it missing.
+static HANDLE sleeper_woken = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+
+// Waits on sleeper_woken for the duration truncated to whole milliseconds, as Sleep does.
+void sleep_until_woken(double seconds)
+{
+    if (!(seconds > 0.0))
+        return;
+    // Keeps the conversion to DWORD defined whatever the caller computed.
+    if (seconds > 1e6)
+        seconds = 1e6;
+    DWORD milliseconds = (DWORD)(seconds * 1000.0);
+    if (sleeper_woken == nullptr) {
+        Sleep(milliseconds);
+        return;
+    }
+    WaitForSingleObject(sleeper_woken, milliseconds);
+}
+
+// Sets sleeper_woken.
+void wake_sleeper()
+{
+    if (sleeper_woken != nullptr)
+        SetEvent(sleeper_woken);
 }
