@@ -205,6 +205,7 @@ int handle_line()
             return 1;
         go_ponder_pending = 0;
         clear_stop_before_ponderhit(ponderhits_taken);
+        go_from_ponderhit = 1;
         memcpy(command_line, saved_go, sizeof command_line);
     } else if (go_ponder_pending && strcmp(command_line, "stop") == 0) {
         answer_ponder_stop();

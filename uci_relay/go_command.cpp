@@ -107,6 +107,7 @@ static void save_go_ponder(char** tokens, int token_count)
         used += (size_t)snprintf(saved_go + used, room - used, " %s", tokens[i]);
     }
     go_ponder_pending = 1;
+    saved_go_line = taken_go_lines;
 }
 
 // Runs the steps of the go command in their order.
@@ -121,6 +122,8 @@ void go_command(char** tokens, int token_count)
             return;
         }
     }
+    search_go_line = go_from_ponderhit ? saved_go_line : taken_go_lines;
+    go_from_ponderhit = 0;
     machine_context.last_go_played = 0;
     go_argument_count = 0;
     go_infinite = 0;

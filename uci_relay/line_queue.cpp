@@ -19,6 +19,7 @@ int ring_count;
 std::atomic<int> stop_requested;
 std::atomic<int> reader_go_count;
 std::atomic<int> stop_go_count;
+int taken_go_lines;
 std::atomic<int> reader_ponderhit_count;
 std::atomic<int> stop_ponderhit_count;
 
@@ -73,17 +74,20 @@ static void note_stop()
 void reader_handle_line(const char* line)
 {
     // A prefix test: "go", "go ponder" and "gofast" all count as go lines.
-    if (line[0] == 'g' && line[1] == 'o') {
+    int go_line = line[0] == 'g' && line[1] == 'o';
+    if (go_line)
         stop_requested = 0;
-        reader_go_count += 1;
-    }
     if (strcmp(line, "stop") == 0)
         note_stop();
     if (strcmp(line, "quit") == 0)
         quit_now();
     // Counted only once queued, like the main thread that counts those it takes.
-    if (queue_line(line) && strcmp(line, "ponderhit") == 0)
-        reader_ponderhit_count += 1;
+    if (queue_line(line)) {
+        if (go_line)
+            reader_go_count += 1;
+        if (strcmp(line, "ponderhit") == 0)
+            reader_ponderhit_count += 1;
+    }
 }
 
 // Reads lines with fgets; a line longer than 8,191 characters arrives in pieces.
@@ -181,6 +185,8 @@ static void move_oldest_line(char* out)
 {
     memcpy(out, line_ring[ring_read], LINE_SLOT_BYTES);
     out[LINE_SLOT_BYTES - 1] = 0;
+    if (out[0] == 'g' && out[1] == 'o')
+        taken_go_lines += 1;
     ring_read = (ring_read + 1) % LINE_RING_SLOTS;
     ring_count -= 1;
     if (overflow_lines > 0)
@@ -236,6 +242,15 @@ void clear_stop_before_ponderhit(int ponderhit_number)
         stop_requested = 1;
 }
 
+// Compares the go line's number with the reader's count of go lines at the last
+// stop (both count the same queued lines, the reader as it queues them); a stop
+// flag still set was read after every go line read so far. A go that did not come
+// through the queue (number 0) has only the flag.
+int stop_read_after_go_line(int go_line)
+{
+    return stop_requested.load() != 0 || (go_line > 0 && stop_go_count.load() >= go_line);
+}
+
 // Puts the queue and the shared integers back to their start values.
 void line_queue_reset()
 {
@@ -249,6 +264,7 @@ void line_queue_reset()
     stop_requested = 0;
     reader_go_count = 0;
     stop_go_count = 0;
+    taken_go_lines = 0;
     reader_ponderhit_count = 0;
     stop_ponderhit_count = 0;
 }

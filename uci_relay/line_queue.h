@@ -27,10 +27,12 @@ extern int ring_count;
 // Set by "stop" and the end of input, cleared by every "go..." line and by a
 // "ponderhit" that starts a pending go ponder.
 extern std::atomic<int> stop_requested;
-// Lines beginning with "go" seen by the reader.
+// Lines beginning with "go" queued by the reader.
 extern std::atomic<int> reader_go_count;
 // reader_go_count at the last "stop" or at the end of input.
 extern std::atomic<int> stop_go_count;
+// Lines beginning with "go" taken from the queue by the main thread; under ring_lock.
+extern int taken_go_lines;
 // "ponderhit" lines queued by the reader.
 extern std::atomic<int> reader_ponderhit_count;
 // reader_ponderhit_count at the last "stop" or at the end of input.
@@ -62,6 +64,12 @@ int take_isready_line(char* out);
 // ponderhit_number-th, unless the last stop was read after that ponderhit: such
 // a stop ends the search the ponderhit starts.
 void clear_stop_before_ponderhit(int ponderhit_number);
+
+// Tells whether a stop (or the end of input) was read after the go line that the
+// main thread took as its go_line-th: that stop is the search's even when a later
+// go line cleared stop_requested before the main thread reached the search.
+// stop_requested set counts as such a stop.
+int stop_read_after_go_line(int go_line);
 
 // Empties the queue and clears the shared integers (for tests).
 void line_queue_reset();

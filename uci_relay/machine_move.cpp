@@ -37,7 +37,7 @@ int answer_go(const char* move, int result)
         interp_instructions = 0;
     }
     if (go_infinite)
-        while (stop_go_count.load() < go_count) {
+        while (!stop_read_after_go_line(search_go_line)) {
             sleep_seconds(INFINITE_STOP_POLL_SECONDS);
             answer_isready_at_head();
         }

@@ -317,11 +317,11 @@ void think_loop()
         } else {
             // ENT falls due early by the time the answer takes after it.
             double ent_due = time_budget - answer_lead();
-            int stopping = stop_requested.load() != 0;
+            int stopping = stop_read_after_go_line(search_go_line);
             uint64_t slice =
                 stopping ? MIN_THINK_SLICE_CYCLES : thinking_slice(ent_due, now_seconds() - t0);
             now = timed_run(slice);
-            if (!stopping && stop_requested.load() == 0) {
+            if (!stopping && !stop_read_after_go_line(search_go_line)) {
                 regulate_speed_until(think_start_seconds.machine, think_start_seconds.real,
                                      t0 + ent_due);
                 now = now_seconds();
@@ -343,7 +343,7 @@ void think_loop()
             double elapsed = now - t0;
             send_search_info(&info, &result.think_board, now, elapsed, result.nodes,
                              node_rate(result.nodes, result.node_base, elapsed));
-            if (elapsed >= time_budget - answer_lead() || stop_requested.load() != 0) {
+            if (elapsed >= time_budget - answer_lead() || stop_read_after_go_line(search_go_line)) {
                 result.ent_real_seconds = now_seconds();
                 timed_ent_press();
                 ent_seconds = machine_seconds();

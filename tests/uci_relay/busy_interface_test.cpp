@@ -250,4 +250,60 @@ TEST(BusyInterface, ImagePathsThatAreNoRegularFilesAreRefusedAtOnce)
     }
 }
 
+TEST(BusyInterface, AStopBelongsToTheGoBeforeItWhateverGoFollows)
+{
+    // Written at once: the reader has read the second go (which clears the stop flag)
+    // before the main thread starts the first search, which must still end at once.
+    const char* const bursts[] = {
+        "go infinite\nstop\ngo movetime 300\n",
+        "go movetime 20000\nstop\ngo movetime 300\n",
+        "go infinite\nstop\ngo infinite\nstop\n",
+    };
+    for (const char* burst : bursts) {
+        SCOPED_TRACE(burst);
+        relay_process relay(RELAY, {});
+        relay.send("isready");
+        ASSERT_TRUE(relay.wait_for("readyok", WAIT));
+        relay.send(MIDDLEGAME);
+        double sent = monotonic_seconds();
+        relay.send_raw(burst);
+        ASSERT_TRUE(relay.wait_for("bestmove", WAIT));
+        ASSERT_TRUE(relay.wait_for("bestmove", WAIT));
+        // Normally well under a second; a lost stop would keep the first search going.
+        EXPECT_LT(monotonic_seconds() - sent, 15.0);
+        relay.close_input();
+        EXPECT_EQ(relay.wait_exit(WAIT), 0);
+    }
+}
+
+TEST(BusyInterface, AGoInfiniteWaitsForAStopReadAfterIt)
+{
+    // Lines the command loop does not count as searches (a go ponder that ucinewgame
+    // drops, a gofast) and a stop before them: the book answers the go infinite at
+    // once, but its bestmove waits for its own stop.
+    const char* const openings[] = {
+        "go ponder\nucinewgame\nstop\n",
+        "gofast\nstop\n",
+    };
+    for (const char* opening : openings) {
+        SCOPED_TRACE(opening);
+        relay_process relay(RELAY, {});
+        relay.send("isready");
+        ASSERT_TRUE(relay.wait_for("readyok", WAIT));
+        relay.send_raw(opening);
+        relay.send("position startpos");
+        relay.send("go infinite");
+        relay.send("isready");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(relay.wait_for("readyok", WAIT, &seen));
+        std::vector<std::string> later = relay.drain(1.0);
+        seen.insert(seen.end(), later.begin(), later.end());
+        EXPECT_EQ(count_prefix(seen, "bestmove"), 0);
+        relay.send("stop");
+        ASSERT_TRUE(relay.wait_for("bestmove", WAIT));
+        relay.close_input();
+        EXPECT_EQ(relay.wait_exit(WAIT), 0);
+    }
+}
+
 } // namespace
