@@ -8,6 +8,7 @@
 #include "relay_state.h"
 #include "startup.h"
 #include "journal.h"
+#include "uci_output.h"
 #include "relay_rules/rules.h"
 
 #include <cstring>
@@ -123,17 +124,17 @@ void answer_ponder_stop()
     go_count += 1;
     static relay_move moves[MOVE_LIST_CAPACITY];
     if (!build_received_position()) {
-        uci_printf("bestmove 0000");
+        send_bestmove(NO_MOVE_TEXT, nullptr);
         return;
     }
     int count = legal_moves(&received_board, moves);
     if (count == 0) {
-        uci_printf("bestmove 0000");
+        send_bestmove(NO_MOVE_TEXT, nullptr);
         return;
     }
     move_text text;
     move_to_text(&moves[0], text);
-    uci_printf("bestmove %s", text);
+    send_bestmove(text, nullptr);
 }
 
 // Clears what "ucinewgame" forgets; the FEN fields and move texts stay.

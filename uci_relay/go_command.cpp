@@ -7,6 +7,7 @@
 #include "setup_protocol.h"
 #include "relay_state.h"
 #include "journal.h"
+#include "uci_output.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -14,13 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
-double go_reception_seconds;
-const char* go_arguments[MAX_GO_ARGUMENTS];
-int go_argument_count;
-int go_infinite;
-relay_move received_legal_moves[MOVE_LIST_CAPACITY];
-int received_legal_count;
-double time_budget;
+// The go being handled, handed to the steps after the go command; the next go
+// overwrites it.
+static go_plan current_go;
 
 constexpr double DEFAULT_BUDGET_SECONDS = 5.0;
 constexpr double INFINITE_BUDGET_SECONDS = 86400.0;
@@ -113,7 +110,8 @@ static void save_go_ponder(char** tokens, int token_count)
 // Runs the steps of the go command in their order.
 void go_command(char** tokens, int token_count)
 {
-    go_reception_seconds = now_seconds();
+    go_plan* go = &current_go;
+    go->go_reception_seconds = now_seconds();
     if (!machine_context.machine_ready)
         machine_boot();
     for (int i = 1; i < token_count; i++) {
@@ -125,30 +123,31 @@ void go_command(char** tokens, int token_count)
     search_go_line = go_from_ponderhit ? saved_go_line : taken_go_lines;
     go_from_ponderhit = 0;
     machine_context.last_go_played = 0;
-    go_argument_count = 0;
-    go_infinite = 0;
+    go->go_argument_count = 0;
+    go->go_infinite = 0;
     for (int i = 1; i < token_count; i++) {
-        if (go_argument_count < MAX_GO_ARGUMENTS)
-            go_arguments[go_argument_count++] = tokens[i];
+        if (go->go_argument_count < MAX_GO_ARGUMENTS)
+            go->go_arguments[go->go_argument_count++] = tokens[i];
         if (strcmp(tokens[i], "infinite") == 0)
-            go_infinite = 1;
+            go->go_infinite = 1;
     }
     go_count += 1;
 
     int usable = build_received_position();
-    time_budget = compute_time_budget(go_arguments, go_argument_count, received_board.side);
+    go->time_budget =
+        compute_time_budget(go->go_arguments, go->go_argument_count, received_board.side);
     if (!usable) {
         uci_printf("info string position recue illisible ou coup illegal");
-        uci_printf("bestmove 0000");
+        send_bestmove(NO_MOVE_TEXT, nullptr);
         return;
     }
-    received_legal_count = legal_moves(&received_board, received_legal_moves);
-    if (received_legal_count == 0) {
-        uci_printf("bestmove 0000");
+    go->received_legal_count = legal_moves(&received_board, go->received_legal_moves);
+    if (go->received_legal_count == 0) {
+        send_bestmove(NO_MOVE_TEXT, nullptr);
         return;
     }
     if (!machine_context.machine_ready)
-        emergency_move();
+        emergency_move(go);
     else
-        setup_machine();
+        setup_machine(go);
 }

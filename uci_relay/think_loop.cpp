@@ -1,16 +1,17 @@
-// The think loop and its shared pieces: the machine runs 20 ms slices (shorter
-// ones at the end of a short budget), the search record in RAM becomes info
-// lines, ENT falls due when the go's budget is spent (counted from the reception
-// of the go, less the time the answer takes after ENT) or a stop came, and from
-// ENT on the machine runs at the host's full speed.
+// The think loop: the machine runs 20 ms slices (shorter ones at the end of a
+// short budget), its search record is handed on for the info lines, ENT falls due
+// when the go's budget is spent (counted from the reception of the go, less the
+// time the answer takes after ENT) or a stop came, and from ENT on the machine
+// runs at the host's full speed; then the move is read and the go answered.
 #include "think_loop.h"
 #include "command_loop.h"
 #include "emergency_move.h"
-#include "go_command.h"
 #include "machine_keys.h"
 #include "machine_move.h"
 #include "machine_ram.h"
 #include "relay_state.h"
+#include "search_record.h"
+#include "uci_output.h"
 #include "journal.h"
 #include "machine_core/bus.h"
 #include "platform/platform.h"
@@ -20,12 +21,9 @@
 #include <cstdio>
 #include <cstring>
 
-start_times think_start_seconds;
+// Machine and real time at the start of the last think loop.
+static start_times think_start_seconds;
 
-// Scores beyond this are mates: 30000 - plies.
-constexpr int32_t MATE_THRESHOLD = 29900;
-constexpr int32_t MATE_BASE = 30001;
-constexpr double ONE_SECOND_LINE_INTERVAL = 1.0;
 constexpr double SPEED_SLACK_SECONDS = 0.002;
 // Machine seconds from ENT to the answer, used before the first answer is timed:
 // ENT held and released (120 ms), the move shown, played on the sensory board
@@ -36,131 +34,6 @@ constexpr double ANSWER_MACHINE_SECONDS_GUESS = 0.35;
 constexpr uint64_t MIN_THINK_SLICE_CYCLES = 0x1000;
 // Real seconds of runs after which the host-speed figures are halved.
 constexpr double HOST_SPEED_WINDOW_SECONDS = 2.0;
-
-// Reads RAM_NODES as uint32 little endian.
-uint64_t read_machine_nodes()
-{
-    const uint8_t* n = machine_memory + RAM_NODES;
-    return (uint64_t)n[0] | (uint64_t)n[1] << 8 | (uint64_t)n[2] << 16 | (uint64_t)n[3] << 24;
-}
-
-// Decodes depth, score and the PV pairs; the PV ends at the first pair that is off
-// the board or no legal move, and a pawn reaching the last rank reads as a queen.
-int read_search_info(search_info* out, const relay_board* board)
-{
-    memset(out, 0, sizeof *out);
-    int length = machine_memory[RAM_PV_LENGTH];
-    if (length == 0 || length > PV_SLOTS)
-        return 0;
-    out->depth = machine_memory[RAM_DEPTH];
-    out->score = (int16_t)(machine_memory[RAM_SCORE] | machine_memory[RAM_SCORE + 1] << 8);
-    relay_board scratch = *board;
-    for (int i = 0; i < length; i++) {
-        uint8_t from = machine_memory[RAM_PV + 2 * i];
-        uint8_t to = machine_memory[RAM_PV + 2 * i + 1];
-        if ((from | to) & 0x88)
-            break;
-        char text[6] = {(char)('a' + (from & 7)),
-                        (char)('1' + (from >> 4)),
-                        (char)('a' + (to & 7)),
-                        (char)('1' + (to >> 4)),
-                        0,
-                        0};
-        relay_move move;
-        if (!find_move(&scratch, text, &move)) {
-            text[4] = 'q';
-            if (!find_move(&scratch, text, &move))
-                break;
-        }
-        move_to_text(&move, out->pv[out->pv_length]);
-        out->pv_length++;
-        make_move(&scratch, &move);
-    }
-    return out->pv_length > 0;
-}
-
-// Writes the score text; mates count moves with C's truncating division.
-void append_score(char** cursor, int32_t score)
-{
-    int n;
-    if (score > MATE_THRESHOLD)
-        n = sprintf(*cursor, " score mate %d", (MATE_BASE - score) / 2);
-    else if (score < -MATE_THRESHOLD)
-        n = sprintf(*cursor, " score mate -%d", (score + MATE_BASE) / 2);
-    else
-        n = sprintf(*cursor, " score cp %d", score);
-    *cursor += n;
-}
-
-// Zeroes the last record and depth, starts the one-second clock and forgets the
-// last raw record read.
-void reset_info_state(info_state* state, double start_seconds)
-{
-    memset(&state->last_info, 0, sizeof state->last_info);
-    state->last_info_depth = 0;
-    state->last_line_seconds = start_seconds;
-    state->raw_record_read = 0;
-}
-
-// Copies the search record's bytes from RAM: depth and score, then the PV length
-// and the eight PV pairs; read_search_info reads nothing else.
-static void copy_raw_record(uint8_t* out)
-{
-    memcpy(out, machine_memory + RAM_DEPTH, RAW_RECORD_HEAD_BYTES);
-    memcpy(out + RAW_RECORD_HEAD_BYTES, machine_memory + RAM_PV_LENGTH, RAW_RECORD_PV_BYTES);
-}
-
-// Tells whether the record differs from the last one sent.
-static int info_differs(const search_info* a, const search_info* b)
-{
-    if (a->depth != b->depth || a->score != b->score || a->pv_length != b->pv_length)
-        return 1;
-    for (int i = 0; i < a->pv_length; i++)
-        if (strcmp(a->pv[i], b->pv[i]) != 0)
-            return 1;
-    return 0;
-}
-
-// Applies the info-line rule: a new record of at least the last depth, else a
-// one-second line with the last depth, else nothing.
-void send_search_info(info_state* state, const relay_board* board, double now, double elapsed,
-                      uint64_t nodes, uint64_t nps)
-{
-    // A record and board unchanged since the last call decode as they did then, and
-    // that record was either sent (it is last_info now) or not new: it cannot be
-    // new now, so the PV is not replayed for it.
-    uint8_t raw[RAW_RECORD_BYTES];
-    copy_raw_record(raw);
-    int unchanged = state->raw_record_read && memcmp(raw, state->raw_record, sizeof raw) == 0 &&
-                    memcmp(board, &state->raw_record_board, sizeof *board) == 0;
-    search_info info;
-    int r = 0;
-    if (!unchanged) {
-        r = read_search_info(&info, board);
-        memcpy(state->raw_record, raw, sizeof raw);
-        state->raw_record_board = *board;
-        state->raw_record_read = 1;
-    }
-    int milliseconds = (int)(elapsed * 1000);
-    if (r == 1 && info.depth >= state->last_info_depth && info_differs(&info, &state->last_info)) {
-        char line[256];
-        char* cursor = line + sprintf(line, "info depth %d", info.depth);
-        append_score(&cursor, info.score);
-        cursor += sprintf(cursor, " nodes %llu nps %llu time %d pv", (unsigned long long)nodes,
-                          (unsigned long long)nps, milliseconds);
-        for (int i = 0; i < info.pv_length; i++)
-            cursor += sprintf(cursor, " %s", info.pv[i]);
-        uci_printf("%s", line);
-        state->last_info = info;
-        state->last_info_depth = info.depth;
-        state->last_line_seconds = now;
-    } else if (now - state->last_line_seconds >= ONE_SECOND_LINE_INTERVAL &&
-               state->last_info_depth > 0) {
-        uci_printf("info depth %d nodes %llu nps %llu time %d", state->last_info_depth,
-                   (unsigned long long)nodes, (unsigned long long)nps, milliseconds);
-        state->last_line_seconds = now;
-    }
-}
 
 // Sleeps off the machine's lead over vitesse times real speed, cumulated since the
 // starts, but not past the real time latest; a wake-up (a stop, the end of input)
@@ -183,14 +56,6 @@ static void regulate_speed_until(double machine_start, double real_start, double
 void regulate_speed(double machine_start, double real_start)
 {
     regulate_speed_until(machine_start, real_start, HUGE_VAL);
-}
-
-// Returns the node rate since the base, 0 for elapsed times of 10 ms or less.
-static uint64_t node_rate(uint64_t nodes, uint64_t base, double elapsed)
-{
-    if (!(elapsed > 0.01) || nodes < base)
-        return 0;
-    return (uint64_t)((double)(nodes - base) / elapsed);
 }
 
 // Machine and real seconds of the think loop's runs, sleeps left out: the host's
@@ -285,18 +150,34 @@ static uint64_t thinking_slice(double ent_due, double elapsed)
     return cycles < (double)THINK_SLICE_CYCLES ? (uint64_t)cycles : THINK_SLICE_CYCLES;
 }
 
+// Reads the machine's move and answers the go with it, learning how long the answer
+// took after ENT; the emergency move answers when the move cannot be played.
+static void answer_with_machine_move(const think_result* result, const go_plan* go)
+{
+    move_text text;
+    if (!finish_machine_move(result, go, text)) {
+        emergency_move(go);
+        return;
+    }
+    if (result->ent_pressed)
+        note_answer_after_ent(result->ent_real_seconds);
+    answer_go(text, 1, go->go_infinite);
+}
+
 // Runs the thinking phase (info lines, budget and stop) and the forcing phase
 // (ENT pressed, 30 s of machine time for the move, at the host's full speed so
 // that the answer follows at once), then reads the move.
-void think_loop()
+void think_loop(const go_plan* go)
 {
     static think_result result;
     static info_state info;
     double t0 = now_seconds();
     think_start_seconds = {machine_seconds(), t0};
-    result.t0 = t0;
-    if (go_reception_seconds != 0)
-        time_budget -= t0 - go_reception_seconds;
+    result.think_start_seconds = think_start_seconds;
+    // The budget counts from the go's reception: booting and setting up took their share.
+    double time_budget = go->time_budget;
+    if (go->go_reception_seconds != 0)
+        time_budget -= t0 - go->go_reception_seconds;
     result.node_base = read_machine_nodes();
     result.think_board = machine_context.machine_board;
     result.nodes = 0;
@@ -306,7 +187,7 @@ void think_loop()
     for (int i = 0; i < START_WAIT_POLLS && machine_memory[RAM_STATE] == MACHINE_STATE_WAITING; i++)
         timed_run(POLL_CYCLES);
     if (machine_memory[RAM_STATE] != MACHINE_STATE_THINKING) {
-        finish_machine_move(&result);
+        answer_with_machine_move(&result, go);
         return;
     }
     double ent_seconds = 0;
@@ -336,7 +217,7 @@ void think_loop()
                 journal_printf("pas de coup 30 s de machine apres ENT (etat %d)",
                                machine_memory[RAM_STATE]);
                 machine_context.machine_in_sync = 0;
-                emergency_move();
+                emergency_move(go);
                 return;
             }
         } else {
@@ -353,5 +234,5 @@ void think_loop()
         if (machine_memory[RAM_STATE] != MACHINE_STATE_THINKING)
             break;
     }
-    finish_machine_move(&result);
+    answer_with_machine_move(&result, go);
 }
