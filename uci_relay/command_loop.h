@@ -18,10 +18,6 @@ void handle_position(char** tokens, int token_count);
 // Answers "stop" while a go ponder is pending, with the first legal move.
 void answer_ponder_stop();
 
-// Answers "readyok" to each isready line at the head of the queue while the
-// machine is ready and no stop was read; called once per slice of a search.
-void answer_isready_at_head();
-
 // Journals and handles the line in command_line; returns 0 when it ends the loop.
 int handle_line();
 

@@ -4,7 +4,7 @@
 // for the emergency move. Both answers with a move, the machine's and the
 // emergency move, end in answer_go.
 #include "machine_move.h"
-#include "command_loop.h"
+#include "isready_answer.h"
 #include "machine_boot.h"
 #include "machine_keys.h"
 #include "machine_ram.h"

@@ -4,7 +4,7 @@
 // time the answer takes after ENT) or a stop came, and from ENT on the machine
 // runs at the host's full speed; then the move is read and the go answered.
 #include "think_loop.h"
-#include "command_loop.h"
+#include "isready_answer.h"
 #include "emergency_move.h"
 #include "machine_keys.h"
 #include "machine_move.h"
