@@ -7,6 +7,20 @@
 constexpr uint32_t MACHINE_CLOCK_HZ = 4915200;
 constexpr uint32_t MEMORY_BYTES = 0x10000;
 
+// The four areas of the address space, as the bus decodes an address: RAM
+// 0x0000-0x1FFF, the I/O window 0x2000-0x3FFF, the module 0x4000-0x7FFF and the
+// ROM 0x8000-0xFFFF, in address order.
+enum address_class : uint8_t { ADDRESS_RAM, ADDRESS_IO, ADDRESS_MODULE, ADDRESS_ROM };
+
+// Returns the area an address lies in.
+constexpr address_class address_class_of(uint16_t address)
+{
+    return address < 0x2000   ? ADDRESS_RAM
+           : address < 0x4000 ? ADDRESS_IO
+           : address < 0x8000 ? ADDRESS_MODULE
+                              : ADDRESS_ROM;
+}
+
 // The memory image, indexed by 65C02 address. The I/O window 0x2000-0x3FFF of
 // the array is never used after the boot zeroed it.
 extern uint8_t machine_memory[MEMORY_BYTES];
@@ -26,11 +40,6 @@ uint8_t bus_read_io(uint16_t address);
 // 0x2000-0x3FFF (row select, control latch), or drops it.
 void bus_write_io(uint16_t address, uint8_t value);
 
-#ifdef MACHINE_CORE_FLAT_BUS
-// Test builds of the CPU link a flat 64 KB bus in place of the machine's.
-uint8_t bus_read(uint16_t address);
-void bus_write(uint16_t address, uint8_t value);
-#else
 // Returns the byte the machine sees at the address: RAM, module and ROM in one
 // unsigned range test and one array read, the I/O window through the devices.
 // The array index is widened as unsigned, which costs no extra instruction.
@@ -50,7 +59,6 @@ void bus_write(uint16_t address, uint8_t value);
     else if (address < 0x4000)
         bus_write_io(address, value);
 }
-#endif
 
 // Puts the devices in their power-on state: row_select 0xFF, the rest 0.
 void bus_reset_devices();

@@ -1,7 +1,9 @@
 // The 256-entry opcode table of the machine's 65C02-class CPU, drawn as four
 // 16 x 16 grids (mnemonic, addressing mode, base cycles, extra-cycle marks) and
-// combined into opcode_table at compile time, plus the one-line disassembler
-// used for the comments of the generated code and for diagnostics.
+// combined into opcode_table at compile time, where each cell's operation,
+// operand access and control flow follow from its mnemonic and mode; plus the
+// static successors of an instruction and the one-line disassembler used for
+// the comments of the generated code and for diagnostics.
 #include "opcode_table.h"
 
 #include <cstdio>
@@ -141,22 +143,135 @@ constexpr uint8_t mode_length(address_mode mode)
     }
 }
 
-// Tells whether the translator gives the opcode a block: every CMOS opcode but
-// BRK; never the bit instructions (low digit 7 and F) or the undefined opcodes.
-constexpr uint8_t is_translatable(int opcode)
+// The operations by name, the bit instructions without their bit number; every
+// operation but OP_UNDEFINED once.
+struct operation_name {
+    operation_kind operation;
+    const char* name;
+};
+
+// clang-format off
+constexpr operation_name operation_names[] = {
+    {OP_LDA, "LDA"}, {OP_LDX, "LDX"}, {OP_LDY, "LDY"}, {OP_STA, "STA"}, {OP_STX, "STX"},
+    {OP_STY, "STY"}, {OP_STZ, "STZ"}, {OP_ORA, "ORA"}, {OP_AND, "AND"}, {OP_EOR, "EOR"},
+    {OP_ADC, "ADC"}, {OP_SBC, "SBC"}, {OP_CMP, "CMP"}, {OP_CPX, "CPX"}, {OP_CPY, "CPY"},
+    {OP_BIT, "BIT"}, {OP_ASL, "ASL"}, {OP_LSR, "LSR"}, {OP_ROL, "ROL"}, {OP_ROR, "ROR"},
+    {OP_INC, "INC"}, {OP_DEC, "DEC"}, {OP_TSB, "TSB"}, {OP_TRB, "TRB"}, {OP_TAX, "TAX"},
+    {OP_TAY, "TAY"}, {OP_TXA, "TXA"}, {OP_TYA, "TYA"}, {OP_TSX, "TSX"}, {OP_TXS, "TXS"},
+    {OP_INX, "INX"}, {OP_INY, "INY"}, {OP_DEX, "DEX"}, {OP_DEY, "DEY"}, {OP_CLC, "CLC"},
+    {OP_SEC, "SEC"}, {OP_CLI, "CLI"}, {OP_SEI, "SEI"}, {OP_CLV, "CLV"}, {OP_CLD, "CLD"},
+    {OP_SED, "SED"}, {OP_NOP, "NOP"}, {OP_PHA, "PHA"}, {OP_PHX, "PHX"}, {OP_PHY, "PHY"},
+    {OP_PHP, "PHP"}, {OP_PLA, "PLA"}, {OP_PLX, "PLX"}, {OP_PLY, "PLY"}, {OP_PLP, "PLP"},
+    {OP_JMP, "JMP"}, {OP_JSR, "JSR"}, {OP_RTS, "RTS"}, {OP_RTI, "RTI"}, {OP_BRK, "BRK"},
+    {OP_BRA, "BRA"}, {OP_BPL, "BPL"}, {OP_BMI, "BMI"}, {OP_BVC, "BVC"}, {OP_BVS, "BVS"},
+    {OP_BCC, "BCC"}, {OP_BCS, "BCS"}, {OP_BNE, "BNE"}, {OP_BEQ, "BEQ"}, {OP_RMB, "RMB"},
+    {OP_SMB, "SMB"}, {OP_BBR, "BBR"}, {OP_BBS, "BBS"},
+};
+// clang-format on
+
+// Tells whether every operation but OP_UNDEFINED has exactly one name.
+constexpr bool every_operation_named()
 {
-    const char* name = mnemonic_grid[opcode];
-    if (opcode == 0x00 || (opcode & 0x0F) == 0x07 || (opcode & 0x0F) == 0x0F)
-        return 0;
-    return (name[0] == 'N' && name[1] == 'O' && name[2] == 'P' && name[3] != '\0') ? 0 : 1;
+    for (int o = 0; o < OP_UNDEFINED; ++o) {
+        int names = 0;
+        for (const operation_name& entry : operation_names)
+            names += entry.operation == o;
+        if (names != 1)
+            return false;
+    }
+    return sizeof operation_names / sizeof operation_names[0] == OP_UNDEFINED;
+}
+static_assert(every_operation_named(), "an operation has no name or two");
+
+// Returns the operation of a mnemonic of the grid, at compile time: its first
+// three letters name it, and NOP with a byte count is an undefined opcode. A
+// mnemonic that names no operation gives OP_UNDEFINED + 1, which the check
+// below refuses.
+constexpr operation_kind operation_of(const char* mnemonic)
+{
+    bool numbered = mnemonic[3] != '\0';
+    for (const operation_name& entry : operation_names) {
+        const char* name = entry.name;
+        if (name[0] != mnemonic[0] || name[1] != mnemonic[1] || name[2] != mnemonic[2])
+            continue;
+        operation_kind o = entry.operation;
+        if (!numbered)
+            return o;
+        if (o == OP_NOP)
+            return OP_UNDEFINED;
+        if (o == OP_RMB || o == OP_SMB || o == OP_BBR || o == OP_BBS)
+            return o;
+    }
+    return static_cast<operation_kind>(OP_UNDEFINED + 1);
+}
+
+// Tells whether every mnemonic of the grid names an operation.
+constexpr bool every_mnemonic_known()
+{
+    for (const char* mnemonic : mnemonic_grid) {
+        if (operation_of(mnemonic) > OP_UNDEFINED)
+            return false;
+    }
+    return true;
+}
+static_assert(every_mnemonic_known(), "a mnemonic of the grid names no operation");
+
+// clang-format off
+// Returns how an operation uses the byte of its addressing mode.
+constexpr operand_access access_of(operation_kind operation)
+{
+    switch (operation) {
+        case OP_LDA: case OP_LDX: case OP_LDY: case OP_ORA: case OP_AND: case OP_EOR:
+        case OP_ADC: case OP_SBC: case OP_CMP: case OP_CPX: case OP_CPY: case OP_BIT:
+        case OP_BBR: case OP_BBS:
+            return ACCESS_READ;
+        case OP_STA: case OP_STX: case OP_STY: case OP_STZ:
+            return ACCESS_WRITE;
+        case OP_ASL: case OP_LSR: case OP_ROL: case OP_ROR: case OP_INC: case OP_DEC:
+        case OP_TSB: case OP_TRB: case OP_RMB: case OP_SMB:
+            return ACCESS_MODIFY;
+        default:
+            return ACCESS_NONE;
+    }
+}
+
+// Returns where control goes after an operation in an addressing mode.
+constexpr control_flow flow_of(operation_kind operation, address_mode mode)
+{
+    switch (operation) {
+        case OP_BPL: case OP_BMI: case OP_BVC: case OP_BVS: case OP_BCC: case OP_BCS:
+        case OP_BNE: case OP_BEQ: case OP_BBR: case OP_BBS:
+            return FLOW_BRANCH;
+        case OP_BRA:
+            return FLOW_JUMP;
+        case OP_JMP:
+            return mode == MODE_ABS ? FLOW_JUMP : FLOW_COMPUTED;
+        case OP_JSR:
+            return FLOW_CALL;
+        case OP_RTS: case OP_RTI: case OP_BRK:
+            return FLOW_COMPUTED;
+        default:
+            return FLOW_NEXT;
+    }
+}
+// clang-format on
+
+// Tells whether the translator gives an operation a block: every CMOS
+// instruction but BRK; never the bit instructions or the undefined opcodes.
+constexpr uint8_t is_translatable(operation_kind operation)
+{
+    return operation != OP_BRK && operation != OP_RMB && operation != OP_SMB &&
+           operation != OP_BBR && operation != OP_BBS && operation != OP_UNDEFINED;
 }
 
 } // namespace
 
 #define OPCODE_CELL(i)                                                                             \
     {                                                                                              \
-        mnemonic_grid[i], mode_grid[i], mode_length(mode_grid[i]), cycle_grid[i], mark_grid[i],    \
-            is_translatable(i)                                                                     \
+        mnemonic_grid[i], operation_of(mnemonic_grid[i]), mode_grid[i],                            \
+            access_of(operation_of(mnemonic_grid[i])),                                             \
+            flow_of(operation_of(mnemonic_grid[i]), mode_grid[i]), mode_length(mode_grid[i]),      \
+            cycle_grid[i], mark_grid[i], is_translatable(operation_of(mnemonic_grid[i]))           \
     }
 #define OPCODE_ROW(r)                                                                              \
     OPCODE_CELL(r + 0x0), OPCODE_CELL(r + 0x1), OPCODE_CELL(r + 0x2), OPCODE_CELL(r + 0x3),        \
@@ -174,11 +289,30 @@ constinit const opcode_info opcode_table[256] = {
 #undef OPCODE_ROW
 #undef OPCODE_CELL
 
-// Tells whether an implied-mode opcode works on the accumulator ("ASL A").
-static bool is_accumulator_form(uint8_t opcode)
+// Returns the static successors of one instruction: the next address unless
+// control always leaves, and the target that a branch, JMP abs, BRA or JSR
+// names in its bytes (a branch offset counts from the address after it).
+static_successors successors_of(uint16_t address, uint8_t opcode, uint8_t op1, uint8_t op2)
 {
-    return opcode == 0x0A || opcode == 0x2A || opcode == 0x4A || opcode == 0x6A || opcode == 0x1A ||
-           opcode == 0x3A;
+    const opcode_info& info = opcode_table[opcode];
+    static_successors s{};
+    s.next = static_cast<uint16_t>(address + info.length);
+    s.has_next = info.flow == FLOW_NEXT || info.flow == FLOW_BRANCH || info.flow == FLOW_CALL;
+    s.has_target = info.flow == FLOW_BRANCH || info.flow == FLOW_JUMP || info.flow == FLOW_CALL;
+    if (info.mode == MODE_RELATIVE) {
+        s.target = static_cast<uint16_t>(address + 2 + static_cast<int8_t>(op1));
+    } else if (info.mode == MODE_ZP_RELATIVE) {
+        s.target = static_cast<uint16_t>(address + 3 + static_cast<int8_t>(op2));
+    } else if (s.has_target) {
+        s.target = static_cast<uint16_t>(op1 | (op2 << 8));
+    }
+    return s;
+}
+
+// Tells whether an implied-mode opcode works on the accumulator ("ASL A").
+static bool is_accumulator_form(const opcode_info& info)
+{
+    return info.mode == MODE_IMPLIED && info.access == ACCESS_MODIFY;
 }
 
 // Writes the disassembly of one instruction, for example "LDA $12,X" or
@@ -194,7 +328,7 @@ char* disassemble(char* out, int out_bytes, uint16_t address, uint8_t opcode, ui
     unsigned size = static_cast<unsigned>(out_bytes);
     switch (info.mode) {
         case MODE_IMPLIED:
-            if (is_accumulator_form(opcode))
+            if (is_accumulator_form(info))
                 std::snprintf(out, size, "%s A", name);
             else
                 std::snprintf(out, size, "%s", name);

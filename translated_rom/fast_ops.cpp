@@ -7,20 +7,20 @@
 // Adds the operand and the carry into *a, binary or decimal by D; returns 1 in decimal mode.
 int adc_op(uint8_t* a, uint8_t* p, unsigned operand)
 {
-    int acc = *a;
-    int m = operand & 0xFF;
-    int carry = *p & 0x01;
-    int sum = acc + m + carry;
-    int overflow = (~(acc ^ m) & (acc ^ sum) & 0x80) != 0;
-    int result;
-    int carry_out;
-    int decimal = (*p & 0x08) != 0;
+    unsigned acc = *a;
+    unsigned m = operand & 0xFF;
+    unsigned carry = *p & FLAG_C;
+    unsigned sum = acc + m + carry;
+    unsigned overflow = add_overflow(acc, m, sum);
+    unsigned result;
+    unsigned carry_out;
+    bool decimal = decimal_mode(*p);
     if (!decimal) {
         result = sum & 0xFF;
-        carry_out = sum > 0xFF;
+        carry_out = add_carry(sum);
     } else {
-        int lo = (acc & 0x0F) + (m & 0x0F) + carry;
-        int hi = (acc & 0xF0) + (m & 0xF0);
+        unsigned lo = (acc & 0x0F) + (m & 0x0F) + carry;
+        unsigned hi = (acc & 0xF0) + (m & 0xF0);
         if (lo > 9) {
             lo += 6;
             hi += 0x10;
@@ -34,20 +34,19 @@ int adc_op(uint8_t* a, uint8_t* p, unsigned operand)
         result = ((lo & 0x0F) | hi) & 0xFF;
     }
     *a = static_cast<uint8_t>(result);
-    *p = static_cast<uint8_t>((*p & 0x3C) | (result & 0x80) | (overflow << 6) |
-                              (result == 0 ? 0x02 : 0) | carry_out);
+    *p = status_after_add(*p, result, overflow, carry_out);
     return decimal;
 }
 
 // Subtracts the operand and the borrow from *a, binary or decimal by D; returns 1 in decimal mode.
 int sbc_op(uint8_t* a, uint8_t* p, unsigned operand)
 {
-    if (!(*p & 0x08)) {
+    if (!decimal_mode(*p)) {
         return adc_op(a, p, ~operand & 0xFF);
     }
     int acc = *a;
     int m = operand & 0xFF;
-    int borrow = 1 - (*p & 0x01);
+    int borrow = 1 - (*p & FLAG_C);
     int lo = (acc & 0x0F) - (m & 0x0F) - borrow;
     int hi = (acc & 0xF0) - (m & 0xF0);
     int diff = acc - m - borrow;
@@ -58,12 +57,13 @@ int sbc_op(uint8_t* a, uint8_t* p, unsigned operand)
     if (hi & 0x100) {
         hi -= 0x60;
     }
-    int result = ((lo & 0x0F) | hi) & 0xFF;
-    int overflow = ((acc ^ m) & (acc ^ diff) & 0x80) != 0;
-    int carry_out = (diff & 0x100) == 0;
+    unsigned result = static_cast<unsigned>((lo & 0x0F) | hi) & 0xFF;
+    unsigned overflow = subtract_overflow(static_cast<unsigned>(acc), static_cast<unsigned>(m),
+                                          static_cast<unsigned>(diff));
+    // No borrow out when a >= m + borrow, that is when bit 8 of the difference is clear.
+    unsigned carry_out = (diff & 0x100) == 0;
     *a = static_cast<uint8_t>(result);
-    *p = static_cast<uint8_t>((*p & 0x3C) | (result & 0x80) | (overflow << 6) |
-                              (result == 0 ? 0x02 : 0) | carry_out);
+    *p = status_after_add(*p, result, overflow, carry_out);
     return 1;
 }
 

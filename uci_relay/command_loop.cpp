@@ -8,6 +8,7 @@
 #include "relay_state.h"
 #include "startup.h"
 #include "journal.h"
+#include "uci_output.h"
 #include "relay_rules/rules.h"
 
 #include <cstring>
@@ -123,17 +124,17 @@ void answer_ponder_stop()
     go_count += 1;
     static relay_move moves[MOVE_LIST_CAPACITY];
     if (!build_received_position()) {
-        uci_printf("bestmove 0000");
+        send_bestmove(NO_MOVE_TEXT, nullptr);
         return;
     }
     int count = legal_moves(&received_board, moves);
     if (count == 0) {
-        uci_printf("bestmove 0000");
+        send_bestmove(NO_MOVE_TEXT, nullptr);
         return;
     }
     move_text text;
     move_to_text(&moves[0], text);
-    uci_printf("bestmove %s", text);
+    send_bestmove(text, nullptr);
 }
 
 // Clears what "ucinewgame" forgets; the FEN fields and move texts stay.
@@ -184,10 +185,13 @@ int handle_line()
 {
     journal_printf("< %s", command_line);
     if (strcmp(command_line, "ponderhit") == 0) {
+        // Counted like the reader counts the ponderhit lines it queues.
+        ponderhits_taken += 1;
         if (!go_ponder_pending)
             return 1;
         go_ponder_pending = 0;
-        stop_requested = 0;
+        clear_stop_before_ponderhit(ponderhits_taken);
+        go_from_ponderhit = 1;
         memcpy(command_line, saved_go, sizeof command_line);
     } else if (go_ponder_pending && strcmp(command_line, "stop") == 0) {
         answer_ponder_stop();

@@ -2,7 +2,6 @@
 // capture, any mate of the mover) and by the mover's king distance from the
 // centre; the first best candidate in legal-move order is answered.
 #include "emergency_move.h"
-#include "go_command.h"
 #include "machine_move.h"
 #include "relay_state.h"
 #include "journal.h"
@@ -72,13 +71,14 @@ int choose_emergency_move(const relay_board* board, const relay_move* moves, int
 }
 
 // Answers the go with the chosen move and result 0.
-void emergency_move()
+void emergency_move(const go_plan* go)
 {
-    int index = choose_emergency_move(&received_board, received_legal_moves, received_legal_count);
+    int index =
+        choose_emergency_move(&received_board, go->received_legal_moves, go->received_legal_count);
     move_text text;
-    move_to_text(&received_legal_moves[index], text);
+    move_to_text(&go->received_legal_moves[index], text);
     journal_printf("COUP DE SECOURS %s", text);
     uci_printf("info string coup de secours : la machine ne donne pas de coup (partie qu'elle "
                "declare terminee, ou panne ; voir le journal)");
-    answer_go(text, 0);
+    answer_go(text, 0, go->go_infinite);
 }

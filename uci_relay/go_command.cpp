@@ -7,6 +7,7 @@
 #include "setup_protocol.h"
 #include "relay_state.h"
 #include "journal.h"
+#include "uci_output.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -14,18 +15,16 @@
 #include <cstdlib>
 #include <cstring>
 
-double go_reception_seconds;
-const char* go_arguments[MAX_GO_ARGUMENTS];
-int go_argument_count;
-int go_infinite;
-relay_move received_legal_moves[MOVE_LIST_CAPACITY];
-int received_legal_count;
-double time_budget;
+// The go being handled, handed to the steps after the go command; the next go
+// overwrites it.
+static go_plan current_go;
 
 constexpr double DEFAULT_BUDGET_SECONDS = 5.0;
 constexpr double INFINITE_BUDGET_SECONDS = 86400.0;
 constexpr double BUDGET_MARGIN_SECONDS = 0.03;
 constexpr double BUDGET_FLOOR_SECONDS = 0.02;
+// The largest part of the side's own remaining time that one move may take.
+constexpr double OWN_TIME_SHARE_CAP = 0.4;
 
 // Reads a whole token as a base-10 integer saturated to 32 bits; 0 when it is not one.
 static int read_whole_integer(const char* token, double* value)
@@ -46,7 +45,8 @@ static int read_whole_integer(const char* token, double* value)
 }
 
 // Reads the arguments as (keyword, value) pairs for the side to move and applies the
-// rules: movetime first, then infinite, then the own clock with its increment.
+// rules: movetime first, then infinite, then the own clock with its increment,
+// never more than 40 % of the own clock.
 double compute_time_budget(const char* const* arguments, int count, int side)
 {
     if (count == 0)
@@ -81,9 +81,15 @@ double compute_time_budget(const char* const* arguments, int count, int side)
         return DEFAULT_BUDGET_SECONDS;
     double d = moves_to_go != 0 ? moves_to_go : 30;
     double share = inc / 1000 * 0.8 + (time / 1000) / d;
-    double cap = time / 1000 * 0.4;
+    double cap = time / 1000 * OWN_TIME_SHARE_CAP;
     double budget = (share < cap ? share : cap) - BUDGET_MARGIN_SECONDS;
-    return budget > BUDGET_FLOOR_SECONDS ? budget : BUDGET_FLOOR_SECONDS;
+    if (budget < BUDGET_FLOOR_SECONDS)
+        budget = BUDGET_FLOOR_SECONDS;
+    // The floor gives way to the cap: with 50 ms left, 20 ms is the most one move may
+    // take, and with nothing left (or less than nothing) the move comes at once.
+    if (budget > cap)
+        budget = cap > 0 ? cap : 0;
+    return budget;
 }
 
 // Writes saved_go: "go" and every token but "ponder", each after one blank.
@@ -98,12 +104,14 @@ static void save_go_ponder(char** tokens, int token_count)
         used += (size_t)snprintf(saved_go + used, room - used, " %s", tokens[i]);
     }
     go_ponder_pending = 1;
+    saved_go_line = taken_go_lines;
 }
 
 // Runs the steps of the go command in their order.
 void go_command(char** tokens, int token_count)
 {
-    go_reception_seconds = now_seconds();
+    go_plan* go = &current_go;
+    go->go_reception_seconds = now_seconds();
     if (!machine_context.machine_ready)
         machine_boot();
     for (int i = 1; i < token_count; i++) {
@@ -112,35 +120,34 @@ void go_command(char** tokens, int token_count)
             return;
         }
     }
+    search_go_line = go_from_ponderhit ? saved_go_line : taken_go_lines;
+    go_from_ponderhit = 0;
     machine_context.last_go_played = 0;
-    go_argument_count = 0;
-    go_infinite = 0;
+    go->go_argument_count = 0;
+    go->go_infinite = 0;
     for (int i = 1; i < token_count; i++) {
-        if (go_argument_count < MAX_GO_ARGUMENTS)
-            go_arguments[go_argument_count++] = tokens[i];
+        if (go->go_argument_count < MAX_GO_ARGUMENTS)
+            go->go_arguments[go->go_argument_count++] = tokens[i];
         if (strcmp(tokens[i], "infinite") == 0)
-            go_infinite = 1;
+            go->go_infinite = 1;
     }
     go_count += 1;
 
     int usable = build_received_position();
-    time_budget = compute_time_budget(go_arguments, go_argument_count, received_board.side);
+    go->time_budget =
+        compute_time_budget(go->go_arguments, go->go_argument_count, received_board.side);
     if (!usable) {
         uci_printf("info string position recue illisible ou coup illegal");
-        uci_printf("bestmove 0000");
+        send_bestmove(NO_MOVE_TEXT, nullptr);
         return;
     }
-    received_legal_count = legal_moves(&received_board, received_legal_moves);
-    if (received_legal_count == 0) {
-        uci_printf("bestmove 0000");
+    go->received_legal_count = legal_moves(&received_board, go->received_legal_moves);
+    if (go->received_legal_count == 0) {
+        send_bestmove(NO_MOVE_TEXT, nullptr);
         return;
     }
-    // From here a go infinite is answered only after its stop: the reader must know.
-    if (go_infinite)
-        stop_awaited_go = go_count;
     if (!machine_context.machine_ready)
-        emergency_move();
+        emergency_move(go);
     else
-        setup_machine();
-    stop_awaited_go = 0;
+        setup_machine(go);
 }

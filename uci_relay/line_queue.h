@@ -1,37 +1,54 @@
 // The standard-input reader thread and the line queue between it and the main
-// thread: a ring of fixed line slots under ring_lock, and the three integers
-// that carry "go" and "stop" to the main thread the moment they are read.
+// thread: a ring of fixed line slots and, behind it, an overflow of line texts,
+// both under ring_lock; and the integers that carry "go", "stop" and "ponderhit"
+// to the main thread the moment they are read.
 #pragma once
 #include <atomic>
+#include <cstddef>
 
 constexpr int LINE_SLOT_BYTES = 8192;
 constexpr int LINE_RING_SLOTS = 256;
+// Text of the lines that wait behind a full ring (each line's characters and a
+// NUL): far more than any interface sends while one search runs. Past it, lines
+// other than "stop" and "quit" are dropped.
+constexpr size_t LINE_OVERFLOW_BYTES = (size_t)64 << 20;
+// Room kept beyond that bound for "stop" lines and the final "quit".
+constexpr size_t LINE_OVERFLOW_RESERVE_BYTES = (size_t)64 << 10;
+constexpr size_t LINE_OVERFLOW_BUFFER_BYTES = LINE_OVERFLOW_BYTES + LINE_OVERFLOW_RESERVE_BYTES;
 
 extern char line_ring[LINE_RING_SLOTS][LINE_SLOT_BYTES];
-// Next slot to fill (reader only) and next slot to take (main thread only), under ring_lock.
+// Next slot to fill, next slot to take and the lines in the ring, under ring_lock.
+// Lines wait in the overflow only while the ring is full, so an empty ring means
+// an empty queue.
 extern int ring_write;
 extern int ring_read;
+extern int ring_count;
 
-// Set by "stop" and the end of input, cleared by every "go..." line and by "ponderhit".
+// Set by "stop" and the end of input, cleared by every "go..." line and by a
+// "ponderhit" that starts a pending go ponder.
 extern std::atomic<int> stop_requested;
-// Lines beginning with "go" seen by the reader.
+// Lines beginning with "go" queued by the reader.
 extern std::atomic<int> reader_go_count;
 // reader_go_count at the last "stop" or at the end of input.
 extern std::atomic<int> stop_go_count;
-// Set by the main thread to go_count while it handles a go infinite, 0 otherwise.
-// While it exceeds stop_go_count only a stop can end that go, so a full ring makes
-// the reader read on for the stop instead of waiting for a slot.
-extern std::atomic<int> stop_awaited_go;
+// Lines beginning with "go" taken from the queue by the main thread; under ring_lock.
+extern int taken_go_lines;
+// "ponderhit" lines queued by the reader.
+extern std::atomic<int> reader_ponderhit_count;
+// reader_ponderhit_count at the last "stop" or at the end of input.
+extern std::atomic<int> stop_ponderhit_count;
 
 // Reads, trims and queues standard input until its end; ends the process on "quit".
 int stdin_reader();
 
-// Copies one text (at most 8,191 characters) into the ring, waiting for a free slot.
-void queue_line(const char* text);
+// Acts on one trimmed line as the reader does: the go, stop and ponderhit
+// counts, then the queue; "quit" ends the process.
+void reader_handle_line(const char* line);
 
-// Copies one text into the ring when a slot is or becomes free within the time-out;
-// returns 1 when it was queued.
-int queue_line_within(const char* text, double timeout_seconds);
+// Queues one text (at most 8,191 characters) without ever waiting: into the ring
+// while it has a free slot and nothing waits behind it, else into the overflow.
+// Returns 0 when the overflow is full and the line was dropped.
+int queue_line(const char* text);
 
 // Waits for a queued line and moves the oldest into command_line.
 void take_line();
@@ -39,5 +56,20 @@ void take_line();
 // Moves the oldest queued line into command_line and returns 1, or returns 0 at once.
 int poll_line();
 
-// Empties the ring and clears the shared integers (for tests).
+// Moves the oldest queued line into out (LINE_SLOT_BYTES) and returns 1 when its
+// first word is "isready"; otherwise leaves the queue as it is and returns 0.
+int take_isready_line(char* out);
+
+// Clears stop_requested for the ponderhit that the main thread takes as its
+// ponderhit_number-th, unless the last stop was read after that ponderhit: such
+// a stop ends the search the ponderhit starts.
+void clear_stop_before_ponderhit(int ponderhit_number);
+
+// Tells whether a stop (or the end of input) was read after the go line that the
+// main thread took as its go_line-th: that stop is the search's even when a later
+// go line cleared stop_requested before the main thread reached the search.
+// stop_requested set counts as such a stop.
+int stop_read_after_go_line(int go_line);
+
+// Empties the queue and clears the shared integers (for tests).
 void line_queue_reset();

@@ -5,6 +5,7 @@
 #include "machine_ram.h"
 #include "relay_state.h"
 #include "journal.h"
+#include "platform/platform.h"
 #include "machine_core/bus.h"
 #include "machine_core/cpu.h"
 #include "translated_rom/rom_digest.h"
@@ -56,11 +57,14 @@ int machine_boot()
 {
     boot_count += 1;
     machine_context.machine_ready = 0;
-    if (!load_rom_image(fopen(machine_context.rom_path, "rb"))) {
+    // A path that is not a regular file (a FIFO, a device, a directory) counts as
+    // unreadable: open_image_file refuses it.
+    if (!load_rom_image(open_image_file(machine_context.rom_path))) {
         uci_printf("info string ROM illisible : %s", machine_context.rom_path);
         return 0;
     }
-    machine_context.module_missing = !load_module_image(fopen(machine_context.module_path, "rb"));
+    machine_context.module_missing =
+        !load_module_image(open_image_file(machine_context.module_path));
     machine_power_on();
 
     uint64_t digest = rom_digest(machine_memory + ROM_BASE);

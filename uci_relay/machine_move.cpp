@@ -1,15 +1,16 @@
 // The machine's move after the think loop and the answer of the go: the shown
 // move is checked against the relay's rules, reported, played on the sensory
-// board and recorded with the reply the machine expects. Both answers with a
-// move, the machine's and the emergency move, end in answer_go.
+// board and recorded with the reply the machine expects; a failure is handed back
+// for the emergency move. Both answers with a move, the machine's and the
+// emergency move, end in answer_go.
 #include "machine_move.h"
-#include "emergency_move.h"
-#include "go_command.h"
+#include "isready_answer.h"
 #include "machine_boot.h"
 #include "machine_keys.h"
 #include "machine_ram.h"
 #include "relay_state.h"
-#include "think_loop.h"
+#include "search_record.h"
+#include "uci_output.h"
 #include "journal.h"
 #include "machine_core/bus.h"
 #include "machine_core/cpu.h"
@@ -23,9 +24,10 @@
 constexpr double INFINITE_STOP_POLL_SECONDS = 0.005;
 constexpr uint16_t RAM_EXPECTED_REPLY = RAM_PV + 2; // the PV's second pair
 
-// Reports and clears the interpreter counters, waits for the stop of a go infinite,
+// Reports and clears the interpreter counters, waits for the stop of a go infinite
+// (answering the isready lines that reach the head of the queue meanwhile),
 // then sends the bestmove line.
-int answer_go(const char* move, int result)
+int answer_go(const char* move, int result, int go_infinite)
 {
     if (interp_passages != 0) {
         journal_printf("interprete utilise : %llu passages, %llu instructions",
@@ -35,12 +37,12 @@ int answer_go(const char* move, int result)
         interp_instructions = 0;
     }
     if (go_infinite)
-        while (stop_go_count.load() < go_count)
+        while (!stop_read_after_go_line(search_go_line)) {
             sleep_seconds(INFINITE_STOP_POLL_SECONDS);
-    if (result == 1 && machine_context.ponder_text[0] != 0)
-        uci_printf("bestmove %s ponder %s", move, machine_context.ponder_text);
-    else
-        uci_printf("bestmove %s", move);
+            answer_isready_at_head();
+        }
+    // Only the machine's own move has a ponder move; the emergency move never does.
+    send_bestmove(move, result == 1 ? machine_context.ponder_text : nullptr);
     machine_context.last_go_played = result;
     return result;
 }
@@ -59,34 +61,21 @@ static int find_legal(const relay_board* board, int from, int to, int promo, rel
     return 0;
 }
 
-// Sends the search's last info line: depth, score, nodes and rate, no PV; or,
-// for a move shown without thinking, the book line with its first PV move.
-static void send_final_info(const think_result* result, double real_s)
+// Hands the search's last record to the UCI output: the depth cell as it is now,
+// the record decoded on the position thought on, the nodes and their rate.
+static void send_final_record(const think_result* result, double real_s)
 {
-    search_info info;
-    int decoded = read_search_info(&info, &result->think_board);
-    int milliseconds = (int)(real_s * 1000);
-    if (result->nodes != 0) {
-        char line[256];
-        int depth = machine_memory[RAM_DEPTH];
-        char* cursor = line + sprintf(line, "info depth %d", depth != 0 ? depth : 1);
-        if (decoded)
-            append_score(&cursor, info.score);
-        uint64_t nps = 0;
-        if (real_s > 0.01 && result->nodes >= result->node_base)
-            nps = (uint64_t)((double)(result->nodes - result->node_base) / real_s);
-        sprintf(cursor, " nodes %llu nps %llu time %d", (unsigned long long)result->nodes,
-                (unsigned long long)nps, milliseconds);
-        uci_printf("%s", line);
-    } else if (decoded) {
-        uci_printf("info depth 0 score cp 0 time %d pv %s", milliseconds, info.pv[0]);
-    }
+    final_info final;
+    final.decoded = read_search_info(&final.info, &result->think_board);
+    final.depth = machine_memory[RAM_DEPTH];
+    final.counts = {result->nodes, node_rate(result->nodes, result->node_base, real_s), real_s};
+    send_final_info(&final);
 }
 
 // Journals the search statistics: machine seconds against real seconds and nodes.
 static void journal_statistics(const think_result* result, uint64_t cycles_end, double real_s)
 {
-    double machine_s = (double)cycles_end / MACHINE_CLOCK_HZ - think_start_seconds.machine;
+    double machine_s = (double)cycles_end / MACHINE_CLOCK_HZ - result->think_start_seconds.machine;
     double ratio = real_s > 0.0005 ? machine_s / real_s : 0;
     double rate = machine_s > 0.01 ? (double)result->nodes / machine_s : 0;
     journal_printf("  %s : %.2f s de machine en %.3f s reelles (x %.0f) ; %llu noeuds, %.0f par "
@@ -124,8 +113,9 @@ static void note_ponder_move(const relay_board* think_board, const relay_move* s
         ponder_option ? "" : " (Ponder non coche : elle reste arretee jusqu'au coup adverse)");
 }
 
-// Runs the steps after the think loop in their order.
-void finish_machine_move(const think_result* result)
+// Runs the steps after the think loop in their order; every failure clears
+// machine_in_sync before it hands back 0, except a move not legal in the received position.
+int finish_machine_move(const think_result* result, const go_plan* go, move_text text)
 {
     double now_end = now_seconds();
     uint64_t cycles_end = cpu_state.cycles;
@@ -135,8 +125,7 @@ void finish_machine_move(const think_result* result)
                        "elle)",
                        state);
         machine_context.machine_in_sync = 0;
-        emergency_move();
-        return;
+        return 0;
     }
     const uint8_t* shown_bytes = machine_memory + RAM_SHOWN_MOVE;
     relay_move shown_move;
@@ -146,11 +135,10 @@ void finish_machine_move(const think_result* result)
         journal_printf("coup montre illegal pour le relais : %02x %02x %02x", shown_bytes[0],
                        shown_bytes[1], shown_bytes[2]);
         machine_context.machine_in_sync = 0;
-        emergency_move();
-        return;
+        return 0;
     }
-    double real_s = now_end - result->t0;
-    send_final_info(result, real_s);
+    double real_s = now_end - result->think_start_seconds.real;
+    send_final_record(result, real_s);
     journal_statistics(result, cycles_end, real_s);
 
     sensor_move(&result->think_board, shown_move.from, shown_move.to);
@@ -161,7 +149,6 @@ void finish_machine_move(const think_result* result)
                        machine_memory[RAM_STATE]);
         machine_context.machine_in_sync = 0;
     }
-    move_text text;
     move_to_text(&shown_move, text);
     record_machine_move(&shown_move, text);
     machine_context.ponder_text[0] = 0;
@@ -173,12 +160,10 @@ void finish_machine_move(const think_result* result)
             machine_context.machine_in_sync = 0;
         }
     }
-    for (int i = 0; i < received_legal_count; i++) {
-        const relay_move* m = &received_legal_moves[i];
-        if (m->from == shown_move.from && m->to == shown_move.to && m->promo == shown_move.promo) {
-            answer_go(text, 1);
-            return;
-        }
+    for (int i = 0; i < go->received_legal_count; i++) {
+        const relay_move* m = &go->received_legal_moves[i];
+        if (m->from == shown_move.from && m->to == shown_move.to && m->promo == shown_move.promo)
+            return 1;
     }
-    emergency_move();
+    return 0;
 }

@@ -4,7 +4,9 @@
 #include "permanent_brain.h"
 #include "machine_ram.h"
 #include "relay_state.h"
+#include "search_record.h"
 #include "think_loop.h"
+#include "uci_output.h"
 #include "journal.h"
 #include "machine_core/bus.h"
 #include "platform/platform.h"
@@ -59,10 +61,8 @@ void permanent_brain_loop()
         now = now_seconds();
         uint64_t nodes = read_machine_nodes();
         double elapsed = now - t0;
-        uint64_t nps = 0;
-        if (elapsed > 0.01 && nodes >= node_base)
-            nps = (uint64_t)((double)(nodes - node_base) / elapsed);
-        send_search_info(&info, &info_board, now, elapsed, nodes, nps);
+        send_search_info(&info, &info_board, now, elapsed, nodes,
+                         node_rate(nodes, node_base, elapsed));
     }
     double now = now_seconds();
     if (now - t0 > 0.01) {

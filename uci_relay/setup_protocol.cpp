@@ -147,7 +147,7 @@ static int set_game_up_again()
 }
 
 // Takes path A, B or C, then the think loop; the emergency move on any refusal.
-void setup_machine()
+void setup_machine(const go_plan* go)
 {
     if (continues_machine_game()) {
         relay_move move;
@@ -156,21 +156,21 @@ void setup_machine()
                       &move)) {
             if (!play_move_on_machine(&move)) {
                 machine_context.machine_in_sync = 0;
-                emergency_move();
+                emergency_move(go);
                 return;
             }
-            think_loop();
+            think_loop(go);
             return;
         }
     }
     if (fresh_machine_wanted()) {
         press_key(KEY_ENT);
-        think_loop();
+        think_loop(go);
         return;
     }
     if (!set_game_up_again()) {
-        emergency_move();
+        emergency_move(go);
         return;
     }
-    think_loop();
+    think_loop(go);
 }

@@ -1,13 +1,16 @@
 ; The two modes of the keys: POS set-up (state 4) builds a position from key
 ; sequences, colour piece file rank ENT for a piece and colour ENT for the side
-; to move; leave mode derives the castling rights and takes the sensors as
-; they stand. MEM edit (state 3) is entered here; its moves are in states.s.
+; to move; leave mode derives the castling rights, grants the set-up's right to
+; capture en passant and takes the sensors as they stand. MEM edit (state 3)
+; is entered here; its moves are in states.s.
 .setcpu "65C02"
 .include "system_zp.inc"
 .include "system_ram.inc"
 .include "system.inc"
 .include "engine.inc"
 
+WHITE_PAWN = MACHINE_PAWN
+BLACK_PAWN = MACHINE_PAWN + SIDE_BLACK
 WHITE_KING = MACHINE_KING
 WHITE_ROOK = MACHINE_ROOK
 BLACK_KING = MACHINE_KING + SIDE_BLACK
@@ -25,6 +28,7 @@ CASTLE_BQ = 8
 ; Clobbers: everything
 .proc pos_enter
         jsr board_clear
+        stz setup_ep
         stz book_list
         stz book_list + 1
         stz wait_count
@@ -117,10 +121,11 @@ CASTLE_BQ = 8
 .endproc
 
 ; Leaves POS set-up: castling rights from the kings and rooks on their home
-; squares, the legal moves (none unless each side has one king), the sensors
-; as they stand as the reference, state 0.
+; squares, the legal moves (none unless each side has one king) with the
+; set-up's captures en passant, the sensors as they stand as the reference,
+; state 0.
 ; In: the board built
-; Out: RAM_CASTLING, the wait list, the reference, RAM_STATE = 0
+; Out: RAM_CASTLING, setup_ep, the wait list, the reference, RAM_STATE = 0
 ; Clobbers: everything
 .proc pos_leave
         stz sys_tmp
@@ -157,6 +162,8 @@ CASTLE_BQ = 8
         sta RAM_CASTLING
         jsr kings_present
         bcc @no_moves
+        lda #1                  ; the set-up's right, until the first move
+        sta setup_ep
         jsr refresh_legal
         bra @sensors
 @no_moves:
@@ -166,6 +173,48 @@ CASTLE_BQ = 8
         jsr sensors_reference
         lda #MACHINE_STATE_WAITING
         sta RAM_STATE
+        rts
+.endproc
+
+; Appends to the wait list the captures en passant that a set-up position
+; allows, since the machine cannot know the pawn that moved last: onto every
+; empty square behind an enemy pawn standing where a double step ends (the
+; square that pawn would have crossed). gen_legal runs with each such
+; square as the engine's en-passant square and keeps the legal captures; the
+; engine's square is left empty, so its search never takes one.
+; In: the wait list (X = wait_count), the board, RAM_SIDE
+; Out: wait_count and the entries, ENGINE_EP = none
+; Clobbers: everything
+.proc setup_captures
+        lda #KIND_EN_PASSANT
+        sta sys_tmp2
+        lda #7
+        sta sys_tmp3            ; file
+@file:  lda RAM_SIDE
+        bne @black
+        lda #$50                ; white takes on the sixth rank
+        ora sys_tmp3
+        tax
+        lda RAM_BOARD - $10,x
+        cmp #BLACK_PAWN
+        bne @next
+        bra @empty
+@black: lda #$20                ; black takes on the third rank
+        ora sys_tmp3
+        tax
+        lda RAM_BOARD + $10,x
+        cmp #WHITE_PAWN
+        bne @next
+@empty: lda RAM_BOARD,x      ; the square it crossed, where the capture lands
+        bne @next
+        stx ENGINE_EP
+        jsr gen_legal
+        ldx wait_count
+        jsr wait_append
+@next:  dec sys_tmp3
+        bpl @file
+        lda #ENGINE_NO_EP
+        sta ENGINE_EP
         rts
 .endproc
 

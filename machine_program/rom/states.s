@@ -104,7 +104,8 @@
 .endproc
 
 ; State 3: makes every legal move recognised on the sensors for the side to
-; move, without thinking; leave mode returns to 0.
+; move, without thinking; leave mode returns to 0 (and ends a set-up's right
+; to capture en passant).
 ; In: RAM_STATE = 3
 ; Out: the next state
 ; Clobbers: everything
@@ -115,7 +116,10 @@
         bne @end
         lda #MACHINE_STATE_WAITING
         sta RAM_STATE
-        rts
+        lda setup_ep            ; left without a move: the set-up's right lapses
+        beq @end
+        stz setup_ep
+        jmp refresh_legal
 @sensors:
         jsr sensor_take
         bcc @end
@@ -252,12 +256,20 @@
 .endproc
 
 ; Makes the pending move on the board for good, follows it in the book and
-; lists the legal moves of the new position.
-; In: pend_from, pend_to, pend_promo
-; Out: the board, RAM_SIDE flipped, book_list, the wait list
+; lists the legal moves of the new position. It is the first move since a
+; set-up, so the set-up's capture en passant lapses; when the move is one, the
+; engine takes it onto its en-passant square.
+; In: pend_from, pend_to, pend_promo, pend_kind
+; Out: the board, RAM_SIDE flipped, book_list, the wait list, setup_ep = 0
 ; Clobbers: everything
 .proc apply_pending
-        lda pend_from
+        stz setup_ep
+        lda pend_kind
+        and #KIND_EN_PASSANT
+        beq @move
+        lda pend_to
+        sta ENGINE_EP
+@move:  lda pend_from
         sta mv_from
         lda pend_to
         sta mv_to
@@ -269,21 +281,43 @@
 .endproc
 
 ; Lists the legal moves of the board's position into the wait list, one
-; entry per promotion (its queen).
-; In: the engine's board
+; entry per promotion (its queen). While a set-up's right holds, the captures
+; en passant it allows follow them.
+; In: the engine's board, setup_ep
 ; Out: wait_count, wait_from, wait_to, wait_kind; legal_stale = 0
 ; Clobbers: everything
 .proc refresh_legal
         jsr gen_legal
+        ldx #0
+        stz sys_tmp2            ; every kind
+        jsr wait_append
+        stz legal_stale
+        lda setup_ep
+        beq @end
+        jmp setup_captures
+@end:   rts
+.endproc
+
+; Appends gen_legal's moves that have the kind bits asked for to the wait
+; list, one entry per promotion (its queen).
+; In: X = the first free wait-list entry, sys_tmp2 = the kind bits an entry
+;     must have (0: every move), legal_list
+; Out: wait_count and the entries; X = wait_count
+; Clobbers: A, X, Y, sys_ptr, sys_tmp
+.proc wait_append
         lda #<legal_list
         sta sys_ptr
         lda #>legal_list
         sta sys_ptr + 1
-        ldx #0
         lda legal_count
         sta sys_tmp
         beq @done
-@entry: ldy #2
+@entry: ldy #3
+        lda (sys_ptr),y         ; kind
+        and sys_tmp2
+        cmp sys_tmp2
+        bne @skip
+        dey
         lda (sys_ptr),y         ; promotion piece
         beq @keep
         cmp #5
@@ -307,6 +341,5 @@
 @more:  dec sys_tmp
         bne @entry
 @done:  stx wait_count
-        stz legal_stale
         rts
 .endproc

@@ -36,7 +36,7 @@ static void check_budget(const char* line)
     int n = split_tokens(copy, tokens, MAX_GO_ARGUMENTS);
     for (int side = 0; side < 2; side++) {
         double budget = compute_time_budget(tokens, n, side);
-        if (!(budget >= 0.02) || budget > 2147483.647)
+        if (!(budget >= 0) || budget > 2147483.647)
             abort();
     }
 }

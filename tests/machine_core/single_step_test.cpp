@@ -165,11 +165,8 @@ std::string run_case(const single_step_case& c)
     return diff;
 }
 
-#ifdef MACHINE_CORE_FLAT_BUS
-constexpr bool RUN_FLAT_BUS_CASES = true;
-#else
-constexpr bool RUN_FLAT_BUS_CASES = false;
-#endif
+// The build says which bus this program links: the flat test bus runs every case.
+constexpr bool RUN_FLAT_BUS_CASES = CPU_TESTS_ON_FLAT_BUS != 0;
 
 TEST(SingleStep, EveryRecordedCasePasses)
 {

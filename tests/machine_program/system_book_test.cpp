@@ -1,5 +1,6 @@
 // Tests of the machine's book reader: made-up modules of one line and of
-// weighted choices, a foreign module, no book after POS, and the book module
+// weighted choices (fixed for the relay's games, by weight over the moment of
+// the pick), a foreign module, no book after POS, and the book module
 // kt770.bin itself when the book builder has made it.
 #include <gtest/gtest.h>
 
@@ -157,23 +158,60 @@ TEST(SystemBookReader, NoneAfterPos)
     EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
 }
 
-TEST(SystemBookReader, ChoosesAmongTheMovesByWeight)
+TEST(SystemBookReader, RelayGamesWithTheSameMovesGetTheSameChoice)
 {
-    // Equal weights: over boots answered at different moments both moves come;
-    // a move of weight 1 against 254 comes seldom.
+    // Every new game of the relay boots the machine for the same time, then
+    // replays the moves in MEM and presses ENT as in every other game: the
+    // tick at the pick, and so the choice among equal weights, is the same in
+    // each game with the same moves.
+    const std::vector<book_node> equal = {
+        {"e2e4", 1, {{"e7e5", 1, {}}, {"c7c5", 1, {}}, {"e7e6", 1, {}}}},
+        {"d2d4", 1, {{"d7d5", 1, {}}, {"g8f6", 1, {}}}},
+        {"c2c4", 1, {}},
+    };
+    std::string module = write_module("KT77", equal);
+    const char* const histories[] = {"", "e2e4", "d2d4"};
+    for (const char* history : histories) {
+        SCOPED_TRACE(history);
+        std::string first;
+        for (int game = 0; game < 4; game++) {
+            ASSERT_TRUE(machine_start(QUILLONRX_PATH, module.c_str(), BOOT_CYCLES));
+            relay_board board;
+            set_start_position(&board);
+            if (*history != '\0') {
+                press(KEY_MEM);
+                ASSERT_TRUE(play_on_machine(&board, history));
+                press(KEY_LEAVE_MODE);
+            }
+            ASSERT_TRUE(ent_gives_book_move());
+            if (game == 0) {
+                first = shown_text();
+            }
+            EXPECT_EQ(shown_text(), first) << "game " << game;
+        }
+    }
+}
+
+TEST(SystemBookReader, ChoosesByWeightWithTheTickOfThePick)
+{
+    // The pick takes the NMI tick's remainder by the sum of the weights: with
+    // ENT pressed one tick later in each trial (a player waiting, never the
+    // relay), each move comes as often as its weight over consecutive ticks.
     struct weights_case {
         int e4;
         int d4;
         int min_e4;
         int max_e4;
     };
-    const weights_case cases[] = {{1, 1, 4, 28}, {254, 1, 28, 32}};
+    const weights_case cases[] = {{1, 1, 16, 16}, {3, 1, 24, 24}, {1, 3, 8, 8}, {254, 1, 31, 32}};
+    const uint64_t NMI_PERIOD_CYCLES = 0x2000;
     for (const weights_case& test : cases) {
-        SCOPED_TRACE(test.e4);
+        SCOPED_TRACE(std::to_string(test.e4) + ":" + std::to_string(test.d4));
         std::string module = write_module("KT77", {{"e2e4", test.e4, {}}, {"d2d4", test.d4, {}}});
         int e4 = 0;
         for (int trial = 0; trial < 32; trial++) {
-            ASSERT_TRUE(machine_start(QUILLONRX_PATH, module.c_str(), BOOT_CYCLES + trial * 0x2000));
+            ASSERT_TRUE(machine_start(QUILLONRX_PATH, module.c_str(), BOOT_CYCLES));
+            run_cycles(trial * NMI_PERIOD_CYCLES);
             ASSERT_TRUE(ent_gives_book_move());
             std::string move = shown_text();
             ASSERT_TRUE(move == "e2e4" || move == "d2d4") << move;

@@ -52,7 +52,7 @@ TEST(SystemBoot, ContractStandsWithinAHundredMs)
     ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, 100 * MS));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(machine_memory + RAM_SIGNATURE), 3),
               MACHINE_SIGNATURE);
-    EXPECT_EQ(ram(RAM_ROM_VERSION), 1);
+    EXPECT_EQ(ram(RAM_ROM_VERSION), 2); // raised with each change of the program's behaviour
     EXPECT_EQ(ram(RAM_LEVEL), ANALYSIS_LEVEL);
     EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     EXPECT_EQ(ram(RAM_SIDE), 0);
@@ -206,6 +206,16 @@ const recognition_case recognition_cases[] = {
     {"under-promotion with capture", "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8n"},
     {"black under-promotion to a rook", "4k3/8/8/8/8/8/p7/4K3 b - - 0 1", "a2a1r"},
     {"black promotion to a bishop", "4k3/8/8/8/8/8/1p6/2R1K3 b - - 0 1", "b2c1b"},
+    // En passant as the first move after a set-up: the machine never got the
+    // FEN's square, so every pawn standing where a double step ends counts.
+    {"set-up en passant", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6 g8f6"},
+    {"set-up en passant on the other side", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", "e5d6 c7d6"},
+    {"black set-up en passant", "rnbqkbnr/pppp1ppp/8/8/3PpP2/8/PPP1P1PP/RNBQKBNR b KQkq f3 0 3", "e4f3 g1f3"},
+    {"black set-up en passant on the other side", "rnbqkbnr/pppp1ppp/8/8/3PpP2/8/PPP1P1PP/RNBQKBNR b KQkq d3 0 3", "e4d3 c2d3"},
+    {"set-up en passant, lower of two pawns", "4k3/8/8/2PpP3/8/8/8/4K3 w - d6 0 1", "c5d6"},
+    {"set-up en passant, upper of two pawns", "4k3/8/8/2PpP3/8/8/8/4K3 w - d6 0 1", "e5d6"},
+    {"set-up en passant onto the h file", "4k3/8/8/6Pp/8/8/8/4K3 w - h6 0 1", "g5h6"},
+    {"black set-up en passant onto the b file", "4k3/8/8/8/pP6/8/8/4K3 b - b3 0 1", "a4b3"},
 };
 
 class SystemMoves : public ::testing::TestWithParam<recognition_case> {};
@@ -344,6 +354,125 @@ TEST(SystemSetup, PositionLookingLikeAMoveIsSetUpNotPlayed)
     run_cycles(200 * MS);
     press(KEY_ENT);
     ASSERT_TRUE(wait_for_state(MACHINE_STATE_SHOWING_MOVE));
+    relay_move move;
+    EXPECT_TRUE(legal_move(&board, shown_text().c_str(), &move)) << shown_text();
+}
+
+// The squares of a UCI move's text.
+int text_square(const char* text)
+{
+    return (text[0] - 'a') + 8 * (text[1] - '1');
+}
+
+// Makes an en-passant capture's sensor events (lift the pawn, lift the pawn
+// beside it, place on the target) whatever the record's en-passant square.
+void en_passant_shape(const relay_board& board, const char* text)
+{
+    relay_board shaped = board;
+    shaped.ep = text_square(text + 2);
+    sensors_move(&shaped, text_square(text), text_square(text + 2));
+}
+
+// Expects that nothing was made: same state, side and board after 200 ms.
+void expect_refused(const relay_board& board, int state)
+{
+    run_cycles(200 * MS);
+    EXPECT_EQ(ram(RAM_STATE), state);
+    EXPECT_EQ(ram(RAM_SIDE), board.side == 1 ? 0 : SIDE_BLACK);
+    EXPECT_TRUE(machine_matches(&board));
+}
+
+struct refused_case {
+    const char* name;
+    const char* fen;
+    const char* move; // shaped as a capture en passant on the sensors
+};
+
+const refused_case refused_cases[] = {
+    {"the pawn beside is not on the double step's rank", "4k3/8/8/8/3pP3/8/8/4K3 w - - 0 1", "e4d5"},
+    {"black: the pawn beside is not on the double step's rank", "4k3/8/8/3Pp3/8/8/8/4K3 b - - 0 1", "e5d4"},
+    {"a knight beside", "4k3/8/8/3nP3/8/8/8/4K3 w - - 0 1", "e5d6"},
+    {"a pawn of the own side beside", "4k3/8/8/3PP3/8/8/8/4K3 w - - 0 1", "e5d6"},
+    {"the side not to move", "4k3/8/8/3pP3/8/8/8/4K3 b - - 0 1", "e5d6"},
+    {"both pawns gone would expose the king", "4k3/8/8/K2pP2r/8/8/8/8 w - - 0 1", "e5d6"},
+};
+
+TEST(SystemSetupEnPassant, RefusedWhereNoDoubleStepCanHaveEnded)
+{
+    for (const refused_case& test : refused_cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, BOOT_CYCLES));
+        relay_board board;
+        ASSERT_TRUE(pos_setup(test.fen, &board));
+        press(KEY_MEM);
+        ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_EDIT);
+        en_passant_shape(board, test.move);
+        expect_refused(board, MACHINE_STATE_EDIT);
+    }
+}
+
+// A set-up where white may take en passant on d6, black's king on e8.
+const char* const setup_d6 = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1";
+
+TEST(SystemSetupEnPassant, LapsesAfterTheFirstMove)
+{
+    ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, BOOT_CYCLES));
+    relay_board board;
+    ASSERT_TRUE(pos_setup(setup_d6, &board));
+    press(KEY_MEM);
+    ASSERT_TRUE(play_on_machine(&board, "e1e2"));
+    ASSERT_TRUE(play_on_machine(&board, "e8e7"));
+    en_passant_shape(board, "e5d6");
+    expect_refused(board, MACHINE_STATE_EDIT);
+}
+
+TEST(SystemSetupEnPassant, LapsesWhenMemIsLeftWithoutAMove)
+{
+    ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, BOOT_CYCLES));
+    relay_board board;
+    ASSERT_TRUE(pos_setup(setup_d6, &board));
+    press(KEY_MEM);
+    press(KEY_LEAVE_MODE);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
+    en_passant_shape(board, "e5d6");
+    expect_refused(board, MACHINE_STATE_WAITING);
+    // The other moves stand: put the pawns back and play one.
+    sensors_show(&board);
+    run_cycles(SENSOR_PAUSE_CYCLES);
+    ASSERT_TRUE(play_on_machine(&board, "e5e6"));
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
+}
+
+TEST(SystemSetupEnPassant, NewPosGrantsItAgain)
+{
+    ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, BOOT_CYCLES));
+    relay_board board;
+    ASSERT_TRUE(pos_setup(setup_d6, &board));
+    press(KEY_MEM);
+    ASSERT_TRUE(play_on_machine(&board, "e1d1"));
+    press(KEY_LEAVE_MODE);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
+    ASSERT_TRUE(pos_setup(setup_d6, &board));
+    press(KEY_MEM);
+    ASSERT_TRUE(play_on_machine(&board, "e5d6"));
+    EXPECT_TRUE(machine_matches(&board));
+}
+
+TEST(SystemSetupEnPassant, TakenInStateZeroButNeverBySearch)
+{
+    // White's only move is the capture en passant: the search finds none and
+    // the machine stays waiting; the opponent may still make it.
+    ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, BOOT_CYCLES));
+    relay_board board;
+    ASSERT_TRUE(pos_setup("4k3/8/4b3/3pP3/8/8/5q2/7K w - d6 0 1", &board));
+    press(KEY_ENT);
+    run_cycles(200 * MS);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
+    ASSERT_TRUE(machine_matches(&board));
+    ASSERT_TRUE(play_on_machine(&board, "e5d6"));
+    press(KEY_ENT);
+    ASSERT_TRUE(wait_for_state(MACHINE_STATE_SHOWING_MOVE));
+    EXPECT_TRUE(machine_matches(&board)); // the pawn on d5 is gone
     relay_move move;
     EXPECT_TRUE(legal_move(&board, shown_text().c_str(), &move)) << shown_text();
 }

@@ -1,8 +1,10 @@
 // End-to-end tests of a cross-built relay, run from the build machine through its
 // launcher (qemu-arm for the ARM build, wine for the Windows build): the dialogue
 // over pipes with the platform's line ends, the journal, the default paths found
-// from the executable, the line queue under load, "quit", and on Windows the crash
-// report of a program that crashes on purpose. Set by the caller:
+// from the executable, the line queue under load, "stop", "quit", "isready" and
+// "ponderhit" while the machine searches, a "stop" during the speed regulation's
+// sleep, image paths that are no regular files, and on Windows the crash report of
+// a program that crashes on purpose. Set by the caller:
 //   ORVA_CROSS_RELAY        the relay executable (a name ending in .exe is Windows)
 //   ORVA_CROSS_LAUNCHER     the program that runs it (qemu-arm, wine); may be empty
 //   ORVA_CROSS_CRASH_PROBE  platform_crash_probe.exe (Windows only)
@@ -14,6 +16,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,7 +196,7 @@ TEST_F(CrossRelay, SearchesAnswerLegalMovesFromTheMachine)
 TEST_F(CrossRelay, LinesBeyondTheRingAreAllTakenInOrder)
 {
     // The first isready boots the machine: meanwhile the reader fills the ring and
-    // must wait for free slots instead of overwriting untaken lines.
+    // the lines behind it wait in the overflow; none overwrites an untaken line.
     const int lines = 400;
     relay_process process(script, {});
     std::string all;
@@ -215,6 +218,127 @@ TEST_F(CrossRelay, LinesBeyondTheRingAreAllTakenInOrder)
     ASSERT_EQ((int)options.size(), lines);
     for (int i = 0; i < lines; i++)
         ASSERT_EQ(options[i], "< setoption name Vitesse value x" + std::to_string(i + 1));
+}
+
+// A middlegame out of the book: the machine searches it.
+const char* const MIDDLEGAME =
+    "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9";
+// Far above the normal answer times under the launchers (some tens of milliseconds).
+const double ANSWER_BOUND = 1.5;
+
+TEST_F(CrossRelay, StopAndQuitActAtOnceBehindAFullQueue)
+{
+    // "debug on" waits at the head of the queue until the search ends, so the
+    // isready lines behind it fill the ring and wait in the overflow.
+    for (const char* end : {"stop", "quit"}) {
+        SCOPED_TRACE(end);
+        relay_process process(script, {});
+        process.send("isready");
+        ASSERT_TRUE(wait_output(process, "readyok"));
+        process.send(MIDDLEGAME);
+        process.send("go movetime 9223372036854775807");
+        ASSERT_TRUE(wait_output(process, "info depth"));
+        std::string burst = "debug on\n";
+        for (int i = 0; i < 1000; i++)
+            burst += "isready\n";
+        process.send_raw(burst);
+        double sent = monotonic_seconds();
+        process.send(end);
+        if (std::string(end) == "quit") {
+            // Under wine the status of an _exit is not always 0 (see the test
+            // below): the end itself and the journal tell.
+            EXPECT_NE(process.wait_exit(WAIT), -2);
+            EXPECT_LT(monotonic_seconds() - sent, ANSWER_BOUND + 2.0);
+            std::vector<std::string> received;
+            for (const std::string& l : journal_lines(process.journal_path))
+                if (l.compare(0, 2, "< ") == 0)
+                    received.push_back(l);
+            ASSERT_FALSE(received.empty());
+            EXPECT_EQ(received.back(), "< quit");
+            continue;
+        }
+        std::vector<std::string> seen;
+        ASSERT_TRUE(wait_output(process, "bestmove ", &seen));
+        EXPECT_LT(monotonic_seconds() - sent, ANSWER_BOUND);
+        EXPECT_EQ(count_prefix(seen, "readyok"), 0);
+        process.send("uci");
+        seen.clear();
+        ASSERT_TRUE(wait_output(process, "uciok", &seen));
+        EXPECT_EQ(count_prefix(seen, "readyok"), 1000);
+        process.close_input();
+        EXPECT_EQ(process.wait_exit(WAIT), 0);
+    }
+}
+
+TEST_F(CrossRelay, IsreadyDuringASearchIsAnsweredBeforeTheBestmove)
+{
+    relay_process process(script, {});
+    process.send("isready");
+    ASSERT_TRUE(wait_output(process, "readyok"));
+    process.send(MIDDLEGAME);
+    process.send("go infinite");
+    ASSERT_TRUE(wait_output(process, "info depth"));
+    for (int i = 0; i < 3; i++) {
+        double sent = monotonic_seconds();
+        process.send("isready");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(wait_output(process, "readyok", &seen));
+        EXPECT_LT(monotonic_seconds() - sent, ANSWER_BOUND);
+        EXPECT_EQ(count_prefix(seen, "bestmove"), 0);
+    }
+    process.send("stop");
+    ASSERT_TRUE(wait_output(process, "bestmove "));
+    process.close_input();
+    EXPECT_EQ(process.wait_exit(WAIT), 0);
+    std::vector<std::string> journal = journal_lines(process.journal_path);
+    EXPECT_EQ(count_prefix(journal, "< isready"), 4);
+    EXPECT_EQ(count_prefix(journal, "> readyok"), 4);
+}
+
+TEST_F(CrossRelay, StopWrittenWithItsPonderhitEndsTheSearch)
+{
+    for (const char* go : {"go ponder", "go ponder infinite", "go ponder movetime 20000"}) {
+        SCOPED_TRACE(go);
+        relay_process process(script, {});
+        process.send("isready");
+        ASSERT_TRUE(wait_output(process, "readyok"));
+        process.send(MIDDLEGAME);
+        process.send(go);
+        process.send("isready");
+        ASSERT_TRUE(wait_output(process, "readyok"));
+        process.send_raw("ponderhit\nstop\n");
+        double sent = monotonic_seconds();
+        std::vector<std::string> seen;
+        ASSERT_TRUE(wait_output(process, "bestmove ", &seen));
+        EXPECT_LT(monotonic_seconds() - sent, ANSWER_BOUND);
+        process.close_input();
+        EXPECT_EQ(process.wait_exit(WAIT), 0);
+        EXPECT_EQ(count_prefix(journal_lines(process.journal_path), "> bestmove"), 1);
+    }
+}
+
+TEST_F(CrossRelay, ImagePathsThatAreNoRegularFilesAreRefusedAtOnce)
+{
+    // A directory everywhere; a FIFO with no writer (which a plain open waits on
+    // for ever) only on Linux, where the path means the same to the relay.
+    std::string dir = make_temp_dir();
+    std::vector<std::string> paths = {dir + "/image.dir"};
+    ASSERT_EQ(mkdir(paths[0].c_str(), 0700), 0);
+    if (!windows) {
+        paths.push_back(dir + "/image.fifo");
+        ASSERT_EQ(mkfifo(paths[1].c_str(), 0600), 0);
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        relay_process process(script, {{"ORVA_ROM", path}});
+        process.send("isready");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(wait_output(process, "readyok", &seen));
+        EXPECT_EQ(seen,
+                  (std::vector<std::string>{"info string ROM illisible : " + path, "readyok"}));
+        process.close_input();
+        EXPECT_EQ(process.wait_exit(WAIT), 0);
+    }
 }
 
 TEST_F(CrossRelay, QuitEndsTheProcessAtOnceDuringASearch)
@@ -251,6 +375,31 @@ TEST_F(CrossRelay, QuitEndsTheProcessAtOnceDuringASearch)
     EXPECT_EQ(received.back(), "< quit");
     EXPECT_EQ(count_prefix(received, "< quit"), 1);
     EXPECT_EQ(count_prefix(journal, "> bestmove"), 0);
+}
+
+TEST_F(CrossRelay, StopEndsTheSpeedRegulationSleepAtOnce)
+{
+    // At x0.01 each 20 ms slice of machine time is followed by 2 s of sleep: the
+    // stop must end it through the platform's wake-up, not wait it out.
+    relay_process process(script, {});
+    process.send("setoption name Vitesse value x0.01");
+    process.send("isready");
+    ASSERT_TRUE(wait_output(process, "readyok"));
+    process.send("position startpos moves g2g4 a7a5 h2h4");
+    process.send("go infinite");
+    // Past the set-up, into the sleep after the first slice.
+    timespec pause = {0, 500000000};
+    nanosleep(&pause, nullptr);
+    timespec sent, answered;
+    clock_gettime(CLOCK_MONOTONIC, &sent);
+    process.send("stop");
+    ASSERT_TRUE(wait_output(process, "bestmove"));
+    clock_gettime(CLOCK_MONOTONIC, &answered);
+    double took =
+        (double)(answered.tv_sec - sent.tv_sec) + (answered.tv_nsec - sent.tv_nsec) * 1e-9;
+    EXPECT_LT(took, 1.0);
+    process.close_input();
+    EXPECT_EQ(process.wait_exit(WAIT), 0);
 }
 
 TEST_F(CrossRelay, DefaultPathsComeFromTheExecutablesDirectory)

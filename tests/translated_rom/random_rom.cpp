@@ -96,12 +96,8 @@ uint8_t pick_opcode()
 {
     for (;;) {
         uint8_t op = static_cast<uint8_t>(below(256));
-        uint8_t lo = op & 0x0F;
-        bool other = lo == 0x03 || lo == 0x0B || lo == 0x07 || lo == 0x0F || op == 0x00 ||
-                     op == 0x02 || op == 0x22 || op == 0x42 || op == 0x62 || op == 0x82 ||
-                     op == 0xC2 || op == 0xE2 || op == 0x44 || op == 0x54 || op == 0xD4 ||
-                     op == 0xF4 || op == 0x5C || op == 0xDC || op == 0xFC;
-        if (op == 0x00 && below(8) != 0) {
+        bool other = !opcode_table[op].translatable;
+        if (opcode_table[op].operation == OP_BRK && below(8) != 0) {
             continue;
         }
         if (other && below(6) != 0) {
@@ -142,7 +138,7 @@ int emit_instruction(uint32_t a, uint32_t limit)
             break;
         }
         case MODE_ABS:
-            if (op == 0x4C || op == 0x20) {
+            if (opcode_table[op].flow == FLOW_JUMP || opcode_table[op].flow == FLOW_CALL) {
                 patch_sites[patch_count++] = a + 1;
             }
             word = data_address();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +115,61 @@ TEST(BootFailures, EveryImageProblemHasItsLines)
         EXPECT_EQ(relay.drain(WAIT), c.out);
         EXPECT_EQ(relay.wait_exit(WAIT), 0);
         EXPECT_EQ(own_lines(relay.journal()), c.journal);
+    }
+}
+
+struct special_case {
+    const char* name;
+    bool rom_special; // the ROM path is the special file, else the module path
+    const char* kind; // "fifo", "directory" or a device's path
+};
+
+TEST(BootFailures, PathsThatAreNoRegularFilesCountAsUnreadable)
+{
+    // A FIFO with no writer would block a plain open for ever; a device reads
+    // forever or nothing; a directory reads nothing. All count as unreadable.
+    const special_case cases[] = {
+        {"ROM FIFO", true, "fifo"},
+        {"ROM directory", true, "directory"},
+        {"ROM /dev/zero", true, "/dev/zero"},
+        {"module FIFO", false, "fifo"},
+        {"module directory", false, "directory"},
+        {"module /dev/zero", false, "/dev/zero"},
+    };
+    for (const special_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        std::string special = c.kind;
+        if (special == "fifo") {
+            special = dir + "/image.fifo";
+            ASSERT_EQ(mkfifo(special.c_str(), 0600), 0);
+        } else if (special == "directory") {
+            special = dir + "/image.dir";
+            ASSERT_EQ(mkdir(special.c_str(), 0700), 0);
+        }
+        std::string rom_path = dir + "/rom.bin";
+        std::string module_path = dir + "/module.bin";
+        write_file(rom_path, pattern_rom());
+        std::string tagged(16384, 0);
+        tagged.replace(0, 5, "ABCD\x07");
+        write_file(module_path, tagged);
+        (c.rom_special ? rom_path : module_path) = special;
+        relay_process relay(RELAY, {{"ORVA_ROM", rom_path}, {"ORVA_MODULE", module_path}});
+        relay.send("isready");
+        relay.send("isready");
+        relay.close_input();
+        std::vector<std::string> out = relay.drain(WAIT);
+        EXPECT_EQ(relay.wait_exit(WAIT), 0);
+        if (c.rom_special) {
+            EXPECT_EQ(out, (std::vector<std::string>{ROM_UNREADABLE + special, "readyok",
+                                                     ROM_UNREADABLE + special, "readyok"}));
+            EXPECT_TRUE(own_lines(relay.journal()).empty());
+        } else {
+            EXPECT_EQ(out, (std::vector<std::string>{MODULE_MISSING_UCI, "readyok", "readyok"}));
+            std::vector<std::string> own = own_lines(relay.journal());
+            ASSERT_FALSE(own.empty());
+            EXPECT_EQ(own[0], MODULE_MISSING_JOURNAL);
+        }
     }
 }
 

@@ -38,7 +38,13 @@ TEST(TimeBudget, FollowsTheGoArguments)
         {"movetime -5", 1, 5.0},
         {"wtime 1000", 1, 0.02},
         {"wtime -1", 1, 5.0},
-        {"wtime -5", 1, 0.02},
+        {"wtime -5", 1, 0.0},
+        {"wtime 0", 1, 0.0},
+        {"wtime 10", 1, 0.004},
+        {"btime 40 wtime 60000", 0, 0.016},
+        {"wtime 50", 1, 0.02},
+        {"wtime 100", 1, 0.02},
+        {"wtime 30 winc 1000", 1, 0.012},
         {"wtime 10x", 1, 5.0},
         {"wtime +3000", 1, 0.07},
         {"movetime 1000 infinite", 1, 0.97},
@@ -59,6 +65,36 @@ TEST(TimeBudget, FollowsTheGoArguments)
         char* tokens[64];
         int n = split_tokens(line.data(), tokens, 64);
         EXPECT_NEAR(compute_time_budget(tokens, n, c.side), c.budget, 1e-9);
+    }
+}
+
+TEST(TimeBudget, ShortOwnClockCapsTheMoveAtFortyPercent)
+{
+    // Every own time W from 0 to 100 ms, with and without increments and moves to go:
+    // the floor never lifts a move above 0.4 W.
+    const char* const tails[] = {
+        "", " winc 1000", " winc 100000", " movestogo 1", " movestogo -1", " winc 50 movestogo 2"};
+    for (int w = 0; w <= 100; w++) {
+        for (const char* tail : tails) {
+            for (int side = 0; side <= 1; side++) {
+                std::string text = std::string(side ? "wtime " : "btime ") + std::to_string(w) +
+                                   (side ? " btime 60000" : " wtime 60000") + tail;
+                if (side == 0) {
+                    // The increments above name white's: give black the same one.
+                    size_t at = text.find("winc");
+                    if (at != std::string::npos)
+                        text[at] = 'b';
+                }
+                SCOPED_TRACE(text);
+                std::vector<char> line(text.begin(), text.end());
+                line.push_back(0);
+                char* tokens[64];
+                int n = split_tokens(line.data(), tokens, 64);
+                double budget = compute_time_budget(tokens, n, side);
+                EXPECT_LE(budget, 0.4 * w / 1000 + 1e-12);
+                EXPECT_GE(budget, 0.0);
+            }
+        }
     }
 }
 

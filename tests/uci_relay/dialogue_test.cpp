@@ -235,27 +235,44 @@ TEST_F(RelayDialogue, QuitDuringAGoInfiniteEndsAtOnce)
     EXPECT_EQ(last_received, "< quit");
 }
 
-TEST_F(RelayDialogue, StopAfterAFullRingOfLinesStillEndsAGoInfinite)
+TEST_F(RelayDialogue, StopAfterAFullRingOfLinesEndsAGoInfiniteAndLosesNoLine)
+{
+    // The machine cannot boot, so the isready lines wait for the end of the go:
+    // far more than the ring holds, while only a stop can end it.
+    for (int lines : {400, 1000, 20000}) {
+        SCOPED_TRACE(lines);
+        relay_process relay(RELAY, env());
+        relay.send("go infinite");
+        ASSERT_TRUE(relay.wait_for("info string coup de secours", WAIT));
+        std::string burst;
+        for (int i = 0; i < lines; i++)
+            burst += "isready\n";
+        relay.send_raw(burst + "stop\nuci\n");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(relay.wait_for("bestmove b1c3", WAIT, &seen));
+        EXPECT_EQ(count_lines(seen, "readyok"), 0);
+        // Every line that waited comes next, in order, and the line after the stop too.
+        seen.clear();
+        ASSERT_TRUE(relay.wait_for("uciok", WAIT, &seen));
+        EXPECT_EQ(count_lines(seen, "readyok"), lines);
+        EXPECT_EQ(seen.back(), "uciok");
+        relay.send("quit");
+        EXPECT_EQ(relay.wait_exit(WAIT), 0);
+    }
+}
+
+TEST_F(RelayDialogue, QuitAfterAFullRingOfLinesEndsAtOnce)
 {
     relay_process relay(RELAY, env());
     relay.send("go infinite");
     ASSERT_TRUE(relay.wait_for("info string coup de secours", WAIT));
-    // More lines than the ring holds, while only a stop can end the search.
     std::string burst;
-    for (int i = 0; i < 400; i++)
+    for (int i = 0; i < 5000; i++)
         burst += "isready\n";
-    relay.send_raw(burst + "stop\nuci\n");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(relay.wait_for("bestmove b1c3", WAIT, &seen));
-    EXPECT_EQ(count_lines(seen, "readyok"), 0);
-    // The lines that filled the ring come next, and the line after the stop too.
-    seen.clear();
-    ASSERT_TRUE(relay.wait_for("uciok", WAIT, &seen));
-    int ready = count_lines(seen, "readyok");
-    EXPECT_GE(ready, 255);
-    EXPECT_LE(ready, 400);
-    relay.send("quit");
+    relay.send_raw(burst + "quit\n");
     EXPECT_EQ(relay.wait_exit(WAIT), 0);
+    for (const std::string& line : relay.drain(1.0))
+        EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
 }
 
 TEST_F(RelayDialogue, LongBurstsOfLinesLoseNothingWhenNoStopIsAwaited)

@@ -10,8 +10,10 @@
 #include "model_machine.h"
 #include "relay_process.h"
 #include "relay_state.h"
+#include "search_record.h"
 #include "test_boards.h"
 #include "think_loop.h"
+#include "uci_output.h"
 #include "platform/platform.h"
 #include "machine_core/bus.h"
 #include "machine_core/cpu.h"
@@ -385,6 +387,65 @@ TEST_F(MachineDriver, InfoLinesFollowTheirRule)
     EXPECT_EQ(new_journal(), expected);
 }
 
+TEST_F(MachineDriver, EveryChangedByteOfTheRecordIsSeen)
+{
+    // The info rule reads the record again only when its bytes or the board changed:
+    // a change in any stretch it reads must still give its line, and nothing else may.
+    relay_board start;
+    set_start_position(&start);
+    info_state state;
+    reset_info_state(&state, 100.0);
+    memset(machine_memory + RAM_DEPTH, 0, 0x20);
+    machine_memory[RAM_DEPTH] = 5;
+    machine_memory[RAM_SCORE] = 34;
+    machine_memory[RAM_PV_LENGTH] = 2;
+    const uint8_t pv[] = {0x14, 0x34, 0x64, 0x44, 0x06, 0x25};
+    memcpy(machine_memory + RAM_PV, pv, sizeof pv);
+    const struct {
+        uint16_t address; // 0: no change
+        uint8_t value;
+    } steps[] = {
+        {0, 0},
+        {0, 0},
+        {RAM_SCORE, 35},
+        {RAM_SCORE + 1, 0x01}, // 256 + 35
+        {RAM_PV_LENGTH, 3},    // the third pair g1f3 comes in
+        {RAM_PV + 5, 0x27},    // g1h3
+        {RAM_DEPTH, 6},
+        {RAM_DEPTH + 3, 0x55}, // after the score: outside the record
+        {RAM_PV + 16, 0x55},   // past the eight pairs
+    };
+    double now = 101.0;
+    for (const auto& step : steps) {
+        if (step.address != 0)
+            machine_memory[step.address] = step.value;
+        send_search_info(&state, &start, now, now - 100.0, 1000, 10);
+        now += 0.125; // exact in binary: the times below are whole milliseconds
+    }
+    std::vector<std::string> expected = {
+        "> info depth 5 score cp 34 nodes 1000 nps 10 time 1000 pv e2e4 e7e5",
+        "> info depth 5 score cp 35 nodes 1000 nps 10 time 1250 pv e2e4 e7e5",
+        "> info depth 5 score cp 291 nodes 1000 nps 10 time 1375 pv e2e4 e7e5",
+        "> info depth 5 score cp 291 nodes 1000 nps 10 time 1500 pv e2e4 e7e5 g1f3",
+        "> info depth 5 score cp 291 nodes 1000 nps 10 time 1625 pv e2e4 e7e5 g1h3",
+        "> info depth 6 score cp 291 nodes 1000 nps 10 time 1750 pv e2e4 e7e5 g1h3"};
+    EXPECT_EQ(new_journal(), expected);
+
+    // The same bytes decoded on another board: e7e8 is a queen promotion there.
+    relay_board promotion;
+    snprintf(fen_fields[0], FEN_FIELD_BYTES, "7k/4P3/8/8/8/8/8/K7");
+    snprintf(fen_fields[1], FEN_FIELD_BYTES, "w");
+    ASSERT_EQ(board_from_fen(2, &promotion), 1);
+    machine_memory[RAM_PV_LENGTH] = 1;
+    machine_memory[RAM_PV] = 0x64;
+    machine_memory[RAM_PV + 1] = 0x74;
+    reset_info_state(&state, 100.0);
+    send_search_info(&state, &start, 101.0, 1.0, 1000, 10);
+    send_search_info(&state, &promotion, 101.125, 1.125, 1000, 10);
+    expected = {"> info depth 6 score cp 291 nodes 1000 nps 10 time 1125 pv e7e8q"};
+    EXPECT_EQ(new_journal(), expected);
+}
+
 // Records the sensor bytes at every run.
 std::vector<std::string> sensor_trace;
 void record_sensors(uint64_t)
@@ -458,6 +519,8 @@ TEST_F(MachineDriver, KeyPressHoldsThenReleases)
 
 TEST_F(MachineDriver, SpeedRegulationHoldsTheMachineToItsFactor)
 {
+    // A wake-up left by the lines an earlier test queued would end the first sleep early.
+    sleep_until_woken(0.001);
     const double factors[] = {0, 2, 4};
     for (double vitesse : factors) {
         SCOPED_TRACE(vitesse);

@@ -1,7 +1,7 @@
 // End-to-end tests of the deliverable machine-relay with the real ROM and book
 // beside it: the set-up paths across a game, FEN and move-list set-ups, the
-// search commands (infinite, ponder, movetime), the speed factor, and a game of
-// the engine against itself.
+// search commands (infinite, ponder, movetime), the speed factor, short clocks,
+// stops at low speed factors, and a game of the engine against itself.
 #include "relay_process.h"
 #include "relay_rules/rules.h"
 
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <time.h>
 
 namespace {
@@ -132,6 +133,76 @@ TEST(MachineRelay, FenIsSetUpWithPosAndItsReports)
     EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
 }
 
+// Builds the position of a FEN after the moves (UCI texts separated by blanks).
+relay_board board_after_fen(const std::string& fen, const std::string& moves)
+{
+    relay_board board;
+    std::istringstream fields(fen);
+    std::string field;
+    int count = 0;
+    while (count < FEN_FIELD_SLOTS && fields >> field) {
+        std::snprintf(fen_fields[count++], FEN_FIELD_BYTES, "%s", field.c_str());
+    }
+    EXPECT_EQ(board_from_fen(count, &board), 1) << fen;
+    std::istringstream in(moves);
+    std::string text;
+    while (in >> text) {
+        relay_move move;
+        EXPECT_EQ(find_move(&board, text.c_str(), &move), 1) << text;
+        make_move(&board, &move);
+    }
+    return board;
+}
+
+struct fen_game_case {
+    const char* fen;
+    const char* first; // the capture en passant the game opens with
+};
+
+// The machine never gets the FEN's en-passant square: it takes the capture
+// made right after the set-up all the same, and the game goes on by moves.
+const fen_game_case fen_game_cases[] = {
+    {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6"},
+    {"rnbqkbnr/pppp1ppp/8/8/3PpP2/8/PPP1P1PP/RNBQKBNR b KQkq f3 0 3", "e4f3"},
+};
+
+TEST(MachineRelay, FenGameOpeningEnPassantGoesOnWithoutSettingUpAgain)
+{
+    for (const fen_game_case& test : fen_game_cases) {
+        SCOPED_TRACE(test.fen);
+        relay_process relay(RELAY, {});
+        const std::string fen = test.fen;
+        std::string moves = test.first;
+        relay.send("position fen " + fen + " moves " + moves);
+        relay.send("go movetime 500");
+        for (int go = 0; go < 6; go++) {
+            std::string answer = read_bestmove(relay);
+            ASSERT_FALSE(answer.empty()) << "go " << go;
+            relay_board board = board_after_fen(fen, moves);
+            relay_move move;
+            ASSERT_EQ(find_move(&board, answer.c_str(), &move), 1) << "go " << go << ": " << answer;
+            moves += " " + answer;
+            board = board_after_fen(fen, moves);
+            relay_move replies[MOVE_LIST_CAPACITY];
+            ASSERT_GT(legal_moves(&board, replies), 0);
+            move_text reply;
+            move_to_text(&replies[0], reply);
+            moves += std::string(" ") + reply;
+            if (go < 5) {
+                relay.send("position fen " + fen + " moves " + moves);
+                relay.send("go movetime 300");
+            }
+        }
+        relay.close_input();
+        EXPECT_EQ(relay.wait_exit(WAIT), 0);
+        std::vector<std::string> journal = relay.journal();
+        EXPECT_EQ(count_prefix(journal, "partie remise en place (1 coups, depuis une FEN)"), 1);
+        EXPECT_EQ(count_prefix(journal, "partie remise en place"), 1);
+        EXPECT_EQ(count_prefix(journal, "coup " + std::string(test.first) + " non pris"), 0);
+        EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
+    }
+}
+
 TEST(MachineRelay, LongMoveListIsReplayedAndNewGameSetsUpAgain)
 {
     const std::string moves = "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 "
@@ -177,12 +248,13 @@ TEST(MachineRelay, QuitDuringASearchEndsAtOnce)
     ASSERT_TRUE(relay.wait_for("info depth", WAIT));
     relay.send("quit");
     EXPECT_EQ(relay.wait_exit(2.0), 0);
-    // The search may journal the line it was writing while the reader ended the process.
+    // The search may journal the info lines it was writing while the reader ended the
+    // process (a shallow search writes several within a millisecond), but nothing else.
     std::vector<std::string> journal = relay.journal();
-    ASSERT_FALSE(journal.empty());
-    EXPECT_TRUE(journal.back() == "< quit" ||
-                (journal.size() >= 2 && journal[journal.size() - 2] == "< quit"))
-        << journal.back();
+    auto quit = std::find(journal.begin(), journal.end(), "< quit");
+    ASSERT_NE(quit, journal.end());
+    for (auto line = quit + 1; line != journal.end(); ++line)
+        EXPECT_EQ(line->rfind("> info", 0), 0u) << *line;
     EXPECT_EQ(count_prefix(journal, "> bestmove"), 0);
 }
 
@@ -263,8 +335,131 @@ TEST(MachineRelay, VitesseOneKeepsMachineTimeToRealTime)
     ASSERT_TRUE(found);
     ASSERT_GT(real_s, 2.0);
     // Regulated to a few percent; the ENT press that ends the search (120 ms of
-    // machine time) and one slice may run ahead unregulated.
+    // machine time) and the slices until the move is shown run at full speed.
     EXPECT_NEAR(machine_s, real_s, 0.03 * real_s + 0.14);
+}
+
+// Picks black's reply in a game the test plays against the relay: the middle one of
+// the legal moves; "" when there is none.
+std::string middle_reply(const std::string& moves)
+{
+    relay_board board = board_after(moves);
+    relay_move replies[MOVE_LIST_CAPACITY];
+    int n = legal_moves(&board, replies);
+    if (n == 0)
+        return "";
+    move_text reply;
+    move_to_text(&replies[n / 2], reply);
+    return reply;
+}
+
+TEST(MachineRelay, ShortOwnClockAnswersEveryGoOfAGame)
+{
+    // The relay plays white with W ms on its clock at every move (none at all for
+    // W = 0), out of the book from the first go; the game goes on move by move on
+    // the same machine, at full speed and at x1, where the regulation holds every
+    // slice to real time as well.
+    const char* const speeds[] = {"maximum", "x1"};
+    const int own_times[] = {0, 10, 20, 40, 80};
+    for (const char* speed : speeds)
+        for (int w : own_times) {
+            SCOPED_TRACE(std::string(speed) + " wtime " + std::to_string(w));
+            relay_process relay(RELAY, {{"ORVA_VITESSE", speed}});
+            std::string moves = "a2a3 h7h6 h2h3 a7a6";
+            int answered = 0;
+            for (int move_number = 0; move_number < 8; move_number++) {
+                relay.send("position startpos moves " + moves);
+                double sent = seconds_now();
+                relay.send("go wtime " + std::to_string(w) + " btime 60000");
+                std::string answer = read_bestmove(relay);
+                ASSERT_FALSE(answer.empty()) << "move " << move_number;
+                // Far above the few milliseconds such a go takes; a budget of seconds trips it.
+                EXPECT_LT(seconds_now() - sent, 1.0) << "move " << move_number;
+                relay_board board = board_after(moves);
+                relay_move move;
+                ASSERT_EQ(find_move(&board, answer.c_str(), &move), 1) << answer;
+                answered++;
+                moves += " " + answer;
+                std::string reply = middle_reply(moves);
+                if (reply.empty())
+                    break;
+                moves += " " + reply;
+            }
+            relay.close_input();
+            EXPECT_EQ(relay.wait_exit(WAIT), 0);
+            std::vector<std::string> journal = relay.journal();
+            EXPECT_EQ(count_prefix(journal, "> bestmove"), answered);
+            // The machine's own moves: no emergency move, and only the first go sets the game up.
+            EXPECT_EQ(count_prefix(journal, "COUP DE SECOURS"), 0);
+            EXPECT_EQ(count_prefix(journal, "partie remise en place"), 1);
+            EXPECT_EQ(count_prefix(journal, "la machine ne montre pas de coup"), 0);
+        }
+}
+
+struct slow_stop_case {
+    const char* vitesse;
+    const char* go;
+    double delay; // seconds from the go to the stop
+};
+
+TEST(MachineRelay, StopAtLowSpeedIsAnsweredAtOnce)
+{
+    // At x0.01 one 20 ms slice of machine time is 2 s of real time: a stop in the
+    // set-up, the first slice or later must not wait for the regulation.
+    const slow_stop_case cases[] = {
+        {"x1", "go infinite", 0.0},
+        {"x1", "go infinite", 0.3},
+        {"x0.01", "go infinite", 0.0},
+        {"x0.01", "go infinite", 0.3},
+        {"x0.01", "go infinite", 2.5},
+        {"x0.01", "go movetime 20000", 0.3},
+        {"x0.01", "go wtime 600000 btime 600000", 0.3},
+    };
+    for (const slow_stop_case& c : cases) {
+        SCOPED_TRACE(std::string(c.vitesse) + " " + c.go + " stop after " +
+                     std::to_string(c.delay));
+        relay_process relay(RELAY, {});
+        relay.send(std::string("setoption name Vitesse value ") + c.vitesse);
+        relay.send("isready");
+        ASSERT_TRUE(relay.wait_for("readyok", WAIT));
+        relay.send("position startpos moves a2a3 h7h6 h2h3 a7a6");
+        relay.send(c.go);
+        if (c.delay > 0) {
+            EXPECT_FALSE(relay.wait_for("bestmove", c.delay));
+        }
+        double sent = seconds_now();
+        relay.send("stop");
+        EXPECT_FALSE(read_bestmove(relay).empty());
+        EXPECT_LT(seconds_now() - sent, 1.0);
+        relay.close_input();
+        EXPECT_EQ(relay.wait_exit(WAIT), 0);
+        EXPECT_EQ(count_prefix(relay.journal(), "COUP DE SECOURS"), 0);
+    }
+}
+
+TEST(MachineRelay, StopOfAGoPonderAtLowSpeedIsAnsweredAtOnce)
+{
+    // The machine thinks on the opponent's time in 2 s sleeps of regulation at x0.01.
+    relay_process relay(RELAY, {});
+    relay.send("setoption name Vitesse value x0.01");
+    relay.send("setoption name Ponder value true");
+    std::string moves = "a2a3 h7h6 h2h3 a7a6";
+    relay.send("position startpos moves " + moves);
+    relay.send("go movetime 300");
+    std::string ponder;
+    std::string answer = read_bestmove(relay, &ponder);
+    ASSERT_FALSE(answer.empty());
+    moves += " " + answer;
+    moves += " " + (ponder.empty() ? middle_reply(moves) : ponder);
+    relay.send("position startpos moves " + moves);
+    relay.send("go ponder wtime 60000 btime 60000");
+    EXPECT_FALSE(relay.wait_for("bestmove", 0.3));
+    double sent = seconds_now();
+    relay.send("stop");
+    EXPECT_FALSE(read_bestmove(relay).empty());
+    EXPECT_LT(seconds_now() - sent, 1.0);
+    relay.close_input();
+    EXPECT_EQ(relay.wait_exit(WAIT), 0);
 }
 
 TEST(MachineRelay, PlaysAGameAgainstItself)

@@ -17,8 +17,7 @@
 
 extern char** environ;
 
-// Reads the monotonic clock in seconds.
-static double monotonic_seconds()
+double monotonic_seconds()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -50,6 +50,9 @@ class relay_process {
     bool reaped = false;
 };
 
+// Reads the monotonic clock in seconds.
+double monotonic_seconds();
+
 // A fresh empty directory under the system's temporary folder.
 std::string make_temp_dir();
 

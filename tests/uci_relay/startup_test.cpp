@@ -1,6 +1,6 @@
 // Start-up configuration: the executable's directory, the paths and the speed
 // from the ORVA_ variables or their defaults, the journal path with its process
-// id; and the platform layer's clock, sleep and directory creation.
+// id; and the platform layer's clock, sleeps and directory creation.
 #include "relay_process.h"
 #include "relay_state.h"
 #include "startup.h"
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -101,6 +102,34 @@ TEST(Platform, ClockSleepAndDirectories)
     make_directory(dir.c_str());
     struct stat info;
     EXPECT_EQ(stat(dir.c_str(), &info), 0);
+}
+
+TEST(Platform, SleepUntilWokenEndsAtTheWakeUp)
+{
+    // A wake-up that came while nothing slept ends the next sleep at once, and only that one.
+    wake_sleeper();
+    double before = now_seconds();
+    sleep_until_woken(20.0);
+    EXPECT_LT(now_seconds() - before, 5.0);
+    before = now_seconds();
+    sleep_until_woken(0.02);
+    EXPECT_GE(now_seconds() - before, 0.02);
+    // A wake-up from another thread ends a sleep in progress.
+    before = now_seconds();
+    std::thread waker([] {
+        sleep_seconds(0.05);
+        wake_sleeper();
+    });
+    sleep_until_woken(20.0);
+    double slept = now_seconds() - before;
+    waker.join();
+    EXPECT_GE(slept, 0.049);
+    EXPECT_LT(slept, 5.0);
+    // Nothing to sleep: returns at once and leaves no wake-up behind.
+    sleep_until_woken(-1.0);
+    before = now_seconds();
+    sleep_until_woken(0.01);
+    EXPECT_GE(now_seconds() - before, 0.01);
 }
 
 } // namespace

@@ -4,48 +4,49 @@
 // ROM bytes at constant addresses and branch costs are decided here, at
 // translation time.
 #include "translated_rom/rom_translator/translator.h"
+#include "machine_core/bus.h"
 #include "machine_core/opcode_table.h"
 #include "translated_rom/run_loop.h"
-#include <cstring>
+#include <cstdlib>
 
-// What an opcode does, apart from its addressing mode.
-// clang-format off
-enum operation {
-    OP_LDA, OP_LDX, OP_LDY, OP_STA, OP_STX, OP_STY, OP_STZ, OP_ORA, OP_AND, OP_EOR, OP_ADC,
-    OP_SBC, OP_CMP, OP_CPX, OP_CPY, OP_BIT, OP_ASL, OP_LSR, OP_ROL, OP_ROR, OP_INC, OP_DEC,
-    OP_TSB, OP_TRB, OP_TAX, OP_TAY, OP_TXA, OP_TYA, OP_TSX, OP_TXS, OP_INX, OP_INY, OP_DEX,
-    OP_DEY, OP_CLC, OP_SEC, OP_CLI, OP_SEI, OP_CLV, OP_CLD, OP_SED, OP_NOP, OP_PHA, OP_PHX,
-    OP_PHY, OP_PHP, OP_PLA, OP_PLX, OP_PLY, OP_PLP, OP_JMP, OP_JSR, OP_RTS, OP_RTI, OP_BRA,
-    OP_BPL, OP_BMI, OP_BVC, OP_BVS, OP_BCC, OP_BCS, OP_BNE, OP_BEQ, OP_NONE
+// What the addresses that an indexed or indirect access can reach hold, which
+// decides whether the access needs the run-time routines of the bus.
+enum reach_class {
+    REACH_ANY,       // the I/O window among them: read_fast_inline, write_fast_inline
+    REACH_WRAPPED,   // from the top of the ROM round into the zero page, never the I/O
+                     // window: direct reads, writes by write_fast_inline (RAM or dropped)
+    REACH_RAM,       // RAM only: direct reads and writes
+    REACH_READ_ONLY, // module and ROM only: direct reads, writes dropped
 };
-
-static const char* const operation_names[] = {
-    "LDA", "LDX", "LDY", "STA", "STX", "STY", "STZ", "ORA", "AND", "EOR", "ADC", "SBC", "CMP",
-    "CPX", "CPY", "BIT", "ASL", "LSR", "ROL", "ROR", "INC", "DEC", "TSB", "TRB", "TAX", "TAY",
-    "TXA", "TYA", "TSX", "TXS", "INX", "INY", "DEX", "DEY", "CLC", "SEC", "CLI", "SEI", "CLV",
-    "CLD", "SED", "NOP", "PHA", "PHX", "PHY", "PHP", "PLA", "PLX", "PLY", "PLP", "JMP", "JSR",
-    "RTS", "RTI", "BRA", "BPL", "BMI", "BVC", "BVS", "BCC", "BCS", "BNE", "BEQ",
-};
-
-// Flag conditions of the conditional branches, in the order BPL ... BEQ.
-static const char* const branch_conditions[] = {
-    "!nz_negative(NZ)", "nz_negative(NZ)", "!(P & 0x40)", "P & 0x40",
-    "!FC",              "FC",              "(NZ & 0xFF) != 0", "(NZ & 0xFF) == 0",
-};
-// clang-format on
 
 static uint8_t handover_seen[65536];
 static uint8_t opcode_seen[256];
 
-// Returns the operation of an opcode, by its mnemonic in the shared opcode table.
-static operation operation_of(uint8_t op)
+// Returns the flag condition under which a conditional branch is taken, in the
+// flag copies of the blocks (N and Z in NZ, the carry in FC, V in P).
+static const char* branch_condition(operation_kind operation)
 {
-    for (int i = 0; i < OP_NONE; i++) {
-        if (!strcmp(opcode_table[op].mnemonic, operation_names[i])) {
-            return static_cast<operation>(i);
-        }
+    switch (operation) {
+        case OP_BPL:
+            return "!nz_negative(NZ)";
+        case OP_BMI:
+            return "nz_negative(NZ)";
+        case OP_BVC:
+            return "!(P & FLAG_V)";
+        case OP_BVS:
+            return "P & FLAG_V";
+        case OP_BCC:
+            return "!FC";
+        case OP_BCS:
+            return "FC";
+        case OP_BNE:
+            return "(NZ & 0xFF) != 0";
+        case OP_BEQ:
+            return "(NZ & 0xFF) == 0";
+        default:
+            fprintf(stderr, "rom_translator: operation %d is no conditional branch\n", operation);
+            exit(1);
     }
-    return OP_NONE;
 }
 
 // Blocks that some continuation enters, and so need a budget exit.
@@ -95,44 +96,48 @@ void emit_budget_stubs(FILE* out)
 }
 
 // Returns the expression that reads a constant address by its class: RAM and
-// module from memory, the I/O window through the bus, ROM bytes folded in.
+// module from memory, the I/O window through the bus, ROM bytes folded in
+// (or read from memory when fold_rom is false).
 static void constant_read(char* out, size_t n, uint32_t c, bool fold_rom)
 {
     c &= 0xFFFF;
-    if (c < 0x2000 || (c >= 0x4000 && (c < 0x8000 || !fold_rom))) {
-        snprintf(out, n, "machine_memory[0x%04X]", c);
-    } else if (c < 0x4000) {
+    address_class area = address_class_of(static_cast<uint16_t>(c));
+    if (area == ADDRESS_IO) {
         snprintf(out, n, "bus_read(0x%04X)", c);
-    } else {
+    } else if (area == ADDRESS_ROM && fold_rom) {
         snprintf(out, n, "0x%02X /* ROM byte */", rom_byte(c));
+    } else {
+        snprintf(out, n, "machine_memory[0x%04X]", c);
     }
 }
 
-// Writes the store of value at a constant address by its class; nothing from 0x4000 up.
+// Writes the store of value at a constant address by its class; nothing in the
+// module or the ROM.
 static void emit_constant_write(FILE* out, uint32_t c, const char* value)
 {
-    if (c < 0x2000) {
+    address_class area = address_class_of(static_cast<uint16_t>(c));
+    if (area == ADDRESS_RAM) {
         fprintf(out, "    machine_memory[0x%04X] = %s;\n", c, value);
-    } else if (c < 0x4000) {
+    } else if (area == ADDRESS_IO) {
         fprintf(out, "    bus_write(0x%04X, %s);\n", c, value);
     } else {
         fprintf(out, "    // module or ROM address: the write is dropped\n");
     }
 }
 
-// Where the 256 addresses base + 0..255 (16-bit wrap) lie: 2 when all are RAM,
-// 3 when all are from 0x4000 up, 1 when they wrap from the top of the ROM into
-// the zero page (none in the I/O window), 0 when the I/O window may be reached.
-static int indexed_reach(uint32_t base)
+// Returns what the 256 addresses base + 0..255 (16-bit wrap) of an absolute
+// indexed access hold.
+static reach_class indexed_reach(uint32_t base)
 {
     uint32_t last = base + 0xFF;
     if (last > 0xFFFF) {
-        return 1;
+        return REACH_WRAPPED;
     }
-    if (last < 0x2000) {
-        return 2;
+    if (address_class_of(static_cast<uint16_t>(last)) == ADDRESS_RAM) {
+        return REACH_RAM;
     }
-    return base >= 0x4000 ? 3 : 0;
+    return address_class_of(static_cast<uint16_t>(base)) >= ADDRESS_MODULE ? REACH_READ_ONLY
+                                                                           : REACH_ANY;
 }
 
 // Writes the expression of a zero-page pointer and ends the statement; a
@@ -147,18 +152,18 @@ static void emit_pointer(FILE* out, uint8_t z)
 }
 
 // Writes the computation of the effective address ea of an indexed or indirect
-// mode, with base kept for the page-crossing test; returns the reach class.
-static int emit_effective_address(FILE* out, address_mode mode, uint8_t op1, uint16_t word,
-                                  bool& crosses)
+// mode, with base kept for the page-crossing test; returns what ea can reach.
+static reach_class emit_effective_address(FILE* out, address_mode mode, uint8_t op1, uint16_t word,
+                                          bool& crosses)
 {
     crosses = false;
     switch (mode) {
         case MODE_ZP_X:
             fprintf(out, "    uint8_t ea = 0x%02X + X;\n", op1);
-            return 2;
+            return REACH_RAM;
         case MODE_ZP_Y:
             fprintf(out, "    uint8_t ea = 0x%02X + Y;\n", op1);
-            return 2;
+            return REACH_RAM;
         case MODE_ABS_X:
         case MODE_ABS_Y:
             fprintf(out, "    uint16_t ea = 0x%04X + %c;\n", word, mode == MODE_ABS_X ? 'X' : 'Y');
@@ -168,37 +173,37 @@ static int emit_effective_address(FILE* out, address_mode mode, uint8_t op1, uin
             fprintf(out, "    uint8_t q = 0x%02X + X;\n", op1);
             fprintf(out,
                     "    uint16_t ea = machine_memory[q] | machine_memory[uint8_t(q + 1)] << 8;\n");
-            return 0;
+            return REACH_ANY;
         case MODE_ZP_IND:
             fprintf(out, "    uint16_t ea = ");
             emit_pointer(out, op1);
-            return 0;
+            return REACH_ANY;
         case MODE_ZP_IND_Y:
             fprintf(out, "    uint16_t base = ");
             emit_pointer(out, op1);
             fprintf(out, "    uint16_t ea = base + Y;\n");
             crosses = true;
-            return 0;
+            return REACH_ANY;
         default:
-            return 0;
+            return REACH_ANY;
     }
 }
 
-// Returns the page-crossing term of an indexed read's count, "" when none can happen.
-static void crossing_term(char* out, size_t n, address_mode mode, uint16_t word, bool crosses)
+// Writes the expression of the page-crossing cycle of an indexed read (0 or 1)
+// into out, or "" when the access cannot leave its base's page.
+static void crossing_cycle(char* out, size_t n, address_mode mode, uint16_t word, bool crosses)
 {
     if (!crosses) {
         out[0] = '\0';
     } else if (mode == MODE_ZP_IND_Y) {
-        snprintf(out, n, " + ((base ^ ea) > 0xFF)");
+        snprintf(out, n, "((base ^ ea) > 0xFF)");
     } else {
-        snprintf(out, n, " + (%c >= 0x%02X)", mode == MODE_ABS_X ? 'X' : 'Y',
-                 0x100 - (word & 0xFF));
+        snprintf(out, n, "(%c >= 0x%02X)", mode == MODE_ABS_X ? 'X' : 'Y', 0x100 - (word & 0xFF));
     }
 }
 
 // Returns the expression of the operand byte of a reading instruction, writing
-// any address computation first.
+// any address computation first; cross receives its page-crossing cycle.
 static void emit_operand_read(FILE* out, address_mode mode, uint8_t op1, uint16_t word, char* value,
                               size_t n, char* cross, size_t cn)
 {
@@ -211,29 +216,30 @@ static void emit_operand_read(FILE* out, address_mode mode, uint8_t op1, uint16_
         constant_read(value, n, word, true);
     } else {
         bool crosses = false;
-        int reach = emit_effective_address(out, mode, op1, word, crosses);
-        crossing_term(cross, cn, mode, word, crosses);
-        snprintf(value, n, reach ? "machine_memory[ea]" : "read_fast_inline(ea)");
+        reach_class reach = emit_effective_address(out, mode, op1, word, crosses);
+        crossing_cycle(cross, cn, mode, word, crosses);
+        snprintf(value, n, reach == REACH_ANY ? "read_fast_inline(ea)" : "machine_memory[ea]");
     }
 }
 
-// Writes ADC or SBC of v: binary mode inline (SBC adds the complement), decimal
-// mode through adc_op or sbc_op with its extra cycle.
+// Writes ADC or SBC of v: binary mode inline (SBC adds the complement) by the
+// flag rules of fast_ops.h, decimal mode through adc_op or sbc_op with its
+// extra cycle.
 static void emit_add(FILE* out, bool subtract)
 {
-    fprintf(out, "    if (P & 0x08) {\n");
+    fprintf(out, "    if (decimal_mode(P)) {\n");
     fprintf(out, "        unsigned t = decimal_packed(%s, A, join_status(P, NZ, FC), v);\n",
             subtract ? "true" : "false");
     fprintf(out, "        A = t;\n        P = t >> 8;\n        NZ = status_nz(P);\n");
-    fprintf(out, "        FC = P & 1;\n        R -= 1;\n    } else {\n");
+    fprintf(out, "        FC = P & FLAG_C;\n        R -= 1;\n    } else {\n");
     fprintf(out, "        unsigned m = %s;\n", subtract ? "~v & 0xFF" : "v");
     fprintf(out, "        unsigned sum = A + m + FC;\n");
-    fprintf(out, "        P = (P & ~0x40) | ((~(A ^ m) & (A ^ sum) & 0x80) >> 1);\n");
-    fprintf(out, "        FC = sum >> 8;\n        A = sum;\n        NZ = A;\n    }\n");
+    fprintf(out, "        P = with_overflow(P, add_overflow(A, m, sum));\n");
+    fprintf(out, "        FC = add_carry(sum);\n        A = sum;\n        NZ = A;\n    }\n");
 }
 
 // Writes a load, ALU, compare or BIT instruction.
-static void emit_read_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word)
+static void emit_read_op(FILE* out, operation_kind o, address_mode mode, uint8_t op1, uint16_t word)
 {
     char value[96];
     char cross[48];
@@ -273,8 +279,9 @@ static void emit_read_op(FILE* out, operation o, address_mode mode, uint8_t op1,
                     out,
                     "    NZ = ((A & v) != 0) | nz_negative(NZ) << 8; // BIT # changes Z only\n");
             } else {
-                fprintf(out,
-                        "    NZ = (A & v) | (v & 0x80) << 8;\n    P = (P & ~0x40) | (v & 0x40);\n");
+                fprintf(
+                    out,
+                    "    NZ = (A & v) | (v & 0x80) << 8;\n    P = (P & ~FLAG_V) | (v & FLAG_V);\n");
             }
             break;
         case OP_ADC:
@@ -284,15 +291,17 @@ static void emit_read_op(FILE* out, operation o, address_mode mode, uint8_t op1,
             emit_add(out, true);
             break;
         default:
-            break;
+            fprintf(stderr, "rom_translator: operation %d is no translated read\n", o);
+            exit(1);
     }
     if (cross[0]) {
-        fprintf(out, "    R -= %s;\n", cross + 3); // the page-crossing cycle
+        fprintf(out, "    R -= %s;\n", cross);
     }
 }
 
 // Writes a store of A, X, Y or zero.
-static void emit_write_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word)
+static void emit_write_op(FILE* out, operation_kind o, address_mode mode, uint8_t op1,
+                          uint16_t word)
 {
     const char* value = o == OP_STA ? "A" : o == OP_STX ? "X" : o == OP_STY ? "Y" : "0";
     if (mode == MODE_ZP) {
@@ -301,10 +310,10 @@ static void emit_write_op(FILE* out, operation o, address_mode mode, uint8_t op1
         emit_constant_write(out, word, value);
     } else {
         bool crosses = false;
-        int reach = emit_effective_address(out, mode, op1, word, crosses);
-        if (reach == 2) {
+        reach_class reach = emit_effective_address(out, mode, op1, word, crosses);
+        if (reach == REACH_RAM) {
             fprintf(out, "    machine_memory[ea] = %s;\n", value);
-        } else if (reach == 3) {
+        } else if (reach == REACH_READ_ONLY) {
             fprintf(out, "    (void)ea; // module or ROM addresses only: the write is dropped\n");
         } else {
             fprintf(out, "    write_fast_inline(ea, %s);\n", value);
@@ -313,7 +322,7 @@ static void emit_write_op(FILE* out, operation o, address_mode mode, uint8_t op1
 }
 
 // Writes the computation of r from v for a shift, rotate, INC, DEC, TSB or TRB, with its flags.
-static void emit_modify(FILE* out, operation o)
+static void emit_modify(FILE* out, operation_kind o)
 {
     switch (o) {
         case OP_ASL:
@@ -349,7 +358,8 @@ static void emit_modify(FILE* out, operation o)
 }
 
 // Writes a read-modify-write instruction on memory or on A.
-static void emit_modify_op(FILE* out, operation o, address_mode mode, uint8_t op1, uint16_t word)
+static void emit_modify_op(FILE* out, operation_kind o, address_mode mode, uint8_t op1,
+                           uint16_t word)
 {
     if (mode == MODE_IMPLIED) {
         fprintf(out, "    uint8_t v = A;\n");
@@ -361,20 +371,20 @@ static void emit_modify_op(FILE* out, operation o, address_mode mode, uint8_t op
         constant_read(value, sizeof value, c, true);
         fprintf(out, "    uint8_t v = %s;\n", value);
         emit_modify(out, o);
-        if (c >= 0x4000) {
+        if (address_class_of(static_cast<uint16_t>(c)) >= ADDRESS_MODULE) {
             fprintf(out, "    (void)r; // module or ROM: flags only, nothing written\n");
         } else {
             emit_constant_write(out, c, "r");
         }
     } else {
         bool crosses = false;
-        int reach = emit_effective_address(out, mode, op1, word, crosses);
+        reach_class reach = emit_effective_address(out, mode, op1, word, crosses);
         fprintf(out, "    uint8_t v = %s;\n",
-                reach ? "machine_memory[ea]" : "read_fast_inline(ea)");
+                reach == REACH_ANY ? "read_fast_inline(ea)" : "machine_memory[ea]");
         emit_modify(out, o);
-        if (reach == 2) {
+        if (reach == REACH_RAM) {
             fprintf(out, "    machine_memory[ea] = r;\n");
-        } else if (reach == 3) {
+        } else if (reach == REACH_READ_ONLY) {
             fprintf(out, "    (void)r; // module or ROM: flags only, nothing written\n");
         } else {
             fprintf(out, "    write_fast_inline(ea, r);\n");
@@ -383,7 +393,7 @@ static void emit_modify_op(FILE* out, operation o, address_mode mode, uint8_t op
 }
 
 // Returns the statements of a register, flag or stack instruction, nullptr for other operations.
-static const char* implied_statements(operation o)
+static const char* implied_statements(operation_kind o)
 {
     switch (o) {
         case OP_TAX:
@@ -411,15 +421,15 @@ static const char* implied_statements(operation o)
         case OP_SEC:
             return "FC = 1;";
         case OP_CLI:
-            return "P &= ~0x04;";
+            return "P &= ~FLAG_I;";
         case OP_SEI:
-            return "P |= 0x04;";
+            return "P |= FLAG_I;";
         case OP_CLV:
-            return "P &= ~0x40;";
+            return "P &= ~FLAG_V;";
         case OP_CLD:
-            return "P &= ~0x08;";
+            return "P &= ~FLAG_D;";
         case OP_SED:
-            return "P |= 0x08;";
+            return "P |= FLAG_D;";
         case OP_NOP:
             return "// nothing";
         case OP_PHA:
@@ -438,7 +448,7 @@ static const char* implied_statements(operation o)
             return "S++;\n    Y = machine_memory[0x100 + S];\n    NZ = Y;";
         case OP_PLP:
             return "S++;\n    P = machine_memory[0x100 + S] | 0x30;\n    NZ = status_nz(P);\n    "
-                   "FC = P & 1;";
+                   "FC = P & FLAG_C;";
         default:
             return nullptr;
     }
@@ -461,31 +471,29 @@ static void emit_return_tests(FILE* out, uint16_t a)
 }
 
 // Writes a control transfer: branches, BRA, JMP, JSR, RTS and RTI.
-static void emit_transfer(FILE* out, operation o, uint8_t op, uint16_t a, uint16_t word,
-                          uint8_t op1, uint32_t layout_next)
+static void emit_transfer(FILE* out, const opcode_info& info, uint16_t a, uint16_t word,
+                          const static_successors& next, uint32_t layout_next)
 {
-    uint16_t after = static_cast<uint16_t>(a + 2);
-    uint16_t target = static_cast<uint16_t>(after + static_cast<int8_t>(op1));
     // A taken branch costs 3, or 4 when the target lies in another page than a + 2.
-    int taken = (after ^ target) > 0xFF ? 4 : 3;
-    if (o >= OP_BPL && o <= OP_BEQ) {
-        fprintf(out, "    if (%s) {\n", branch_conditions[o - OP_BPL]);
-        emit_continue(out, target, ~0u, "        ", taken);
+    int taken = (next.next ^ next.target) > 0xFF ? 4 : 3;
+    if (info.flow == FLOW_BRANCH) {
+        fprintf(out, "    if (%s) {\n", branch_condition(info.operation));
+        emit_continue(out, next.target, ~0u, "        ", taken);
         fprintf(out, "    }\n");
-        emit_continue(out, after, layout_next, "    ", 2);
+        emit_continue(out, next.next, layout_next, "    ", 2);
         return;
     }
-    switch (o) {
+    switch (info.operation) {
         case OP_BRA:
-            emit_continue(out, target, layout_next, "    ", taken);
+            emit_continue(out, next.target, layout_next, "    ", taken);
             return;
         case OP_JMP:
-            if (op == 0x4C) {
-                emit_continue(out, word, layout_next, "    ", 3);
+            if (info.flow == FLOW_JUMP) {
+                emit_continue(out, next.target, layout_next, "    ", 3);
                 return;
             }
             stats.computed_transfers++;
-            if (op == 0x6C) {
+            if (info.mode == MODE_ABS_IND) {
                 // The pointer is read at run time, its high byte at abs + 1 without a page wrap.
                 char lo[64];
                 char hi[64];
@@ -504,13 +512,13 @@ static void emit_transfer(FILE* out, operation o, uint8_t op, uint16_t a, uint16
             fprintf(out, "    machine_memory[0x100 + S] = 0x%02X;\n", (a + 2) >> 8);
             fprintf(out, "    machine_memory[0x100 + uint8_t(S - 1)] = 0x%02X;\n", (a + 2) & 0xFF);
             fprintf(out, "    S -= 2;\n");
-            if (word < ROM_ENTRY_FIRST) {
+            if (next.target < ROM_ENTRY_FIRST) {
                 stats.calls_out_of_rom++;
                 fprintf(out,
                         "    R -= 6;\n    PC = 0x%04X; // outside the ROM\n    goto dispatch;\n",
-                        word);
+                        next.target);
             } else {
-                emit_continue(out, word, layout_next, "    ", 6);
+                emit_continue(out, next.target, layout_next, "    ", 6);
             }
             return;
         case OP_RTS:
@@ -524,14 +532,16 @@ static void emit_transfer(FILE* out, operation o, uint8_t op, uint16_t a, uint16
         case OP_RTI:
             stats.computed_transfers++;
             fprintf(out, "    P = machine_memory[0x100 + uint8_t(S + 1)] | 0x30;\n");
-            fprintf(out, "    NZ = status_nz(P);\n    FC = P & 1;\n");
+            fprintf(out, "    NZ = status_nz(P);\n    FC = P & FLAG_C;\n");
             fprintf(out, "    uint8_t lo = machine_memory[0x100 + uint8_t(S + 2)];\n");
             fprintf(out, "    uint8_t hi = machine_memory[0x100 + uint8_t(S + 3)];\n");
             fprintf(out, "    S += 3;\n    PC = lo | hi << 8;\n");
             fprintf(out, "    R -= 6;\n    goto dispatch;\n");
             return;
         default:
-            return;
+            fprintf(stderr, "rom_translator: %s is no translated control transfer\n",
+                    info.mnemonic);
+            exit(1);
     }
 }
 
@@ -543,7 +553,7 @@ void emit_block(FILE* out, uint16_t a, uint32_t layout_next)
     uint8_t op2 = rom_byte(a + 2u);
     uint16_t word = static_cast<uint16_t>(op1 | op2 << 8);
     const opcode_info& info = opcode_table[op];
-    operation o = operation_of(op);
+    static_successors next = successors_of(a, op, op1, op2);
     char text[64];
     disassemble(text, sizeof text, a, op, op1, op2);
     if (!opcode_seen[op]) {
@@ -555,21 +565,31 @@ void emit_block(FILE* out, uint16_t a, uint32_t layout_next)
     // blocks that continue here.
     fprintf(out, "L%04X:\n", a);
     fprintf(out, "{\n");
-    int cycles = info.base_cycles;
-    const char* implied = implied_statements(o);
-    if (implied) {
-        fprintf(out, "    %s\n", implied);
-    } else if (o == OP_STA || o == OP_STX || o == OP_STY || o == OP_STZ) {
-        emit_write_op(out, o, info.mode, op1, word);
-    } else if (o >= OP_ASL && o <= OP_TRB && o != OP_BIT) {
-        emit_modify_op(out, o, info.mode, op1, word);
-    } else if (o <= OP_BIT) {
-        emit_read_op(out, o, info.mode, op1, word);
-    } else {
-        emit_transfer(out, o, op, a, word, op1, layout_next);
+    if (info.flow != FLOW_NEXT) {
+        emit_transfer(out, info, a, word, next, layout_next);
         fprintf(out, "}\n");
         return;
     }
-    emit_continue(out, a + info.length, layout_next, "    ", cycles);
+    switch (info.access) {
+        case ACCESS_READ:
+            emit_read_op(out, info.operation, info.mode, op1, word);
+            break;
+        case ACCESS_WRITE:
+            emit_write_op(out, info.operation, info.mode, op1, word);
+            break;
+        case ACCESS_MODIFY:
+            emit_modify_op(out, info.operation, info.mode, op1, word);
+            break;
+        case ACCESS_NONE: {
+            const char* implied = implied_statements(info.operation);
+            if (!implied) {
+                fprintf(stderr, "rom_translator: %04X: %s has no translation\n", a, text);
+                exit(1);
+            }
+            fprintf(out, "    %s\n", implied);
+            break;
+        }
+    }
+    emit_continue(out, next.next, layout_next, "    ", info.base_cycles);
     fprintf(out, "}\n");
 }

@@ -113,9 +113,8 @@ static void emit_store(FILE* out, const char* indent)
 static void emit_load(FILE* out)
 {
     fprintf(out, "    A = cpu_state.a;\n    X = cpu_state.x;\n    Y = cpu_state.y;\n");
-    fprintf(
-        out,
-        "    S = cpu_state.s;\n    P = cpu_state.p;\n    NZ = status_nz(P);\n    FC = P & 1;\n");
+    fprintf(out, "    S = cpu_state.s;\n    P = cpu_state.p;\n    NZ = status_nz(P);\n    FC = P & "
+                 "FLAG_C;\n");
     fprintf(out, "    PC = cpu_state.pc;\n");
     fprintf(out, "    BUD = deadline <= next_nmi_cycle ? deadline : next_nmi_cycle;\n");
     fprintf(out, "    R = static_cast<int64_t>(BUD - cpu_state.cycles);\n");
@@ -173,7 +172,7 @@ static void emit_full_run(FILE* out, uint32_t last)
     fprintf(out, "    uint8_t S = cpu_state.s;\n");
     fprintf(out, "    uint8_t P = cpu_state.p;\n");
     fprintf(out, "    PINNED unsigned NZ HOST_REGISTER(\"rbx\") = status_nz(P);\n");
-    fprintf(out, "    uint8_t FC = P & 1;\n");
+    fprintf(out, "    uint8_t FC = P & FLAG_C;\n");
     fprintf(out, "    uint16_t PC = cpu_state.pc;\n");
     fprintf(out, "    // The budget min(deadline, next NMI) and the cycles left before it: the\n");
     fprintf(out, "    // cycle count is BUD - R, and cycles >= budget exactly when R <= 0.\n");

@@ -12,8 +12,12 @@ uint32_t entry_count = 0;
 uint16_t listed_roots[ENTRY_LIST_MAX];
 uint32_t listed_root_count = 0;
 
-static uint16_t label_addresses[ENTRY_LIST_MAX];
+// Each listed root and each label address is kept once, in the order first
+// read, so neither list can overflow: 65,536 addresses exist.
+static uint8_t root_listed[65536];
+static uint16_t label_addresses[65536];
 static uint32_t label_count = 0;
+static uint8_t label_seen[65536];
 static uint8_t label_is_data[65536];
 static uint16_t work_list[65536 * 2];
 static uint32_t work_count = 0;
@@ -67,7 +71,8 @@ int read_entry_list(const char* path)
             ok = 0;
             break;
         }
-        if (listed_root_count < ENTRY_LIST_MAX) {
+        if (!root_listed[a]) {
+            root_listed[a] = 1;
             listed_roots[listed_root_count++] = static_cast<uint16_t>(a);
         }
     }
@@ -94,7 +99,8 @@ int read_label_file(const char* path)
         if (value < ROM_ENTRY_FIRST || value >= ROM_INTERPRETED_FROM || name[0] == '_') {
             continue;
         }
-        if (label_count < ENTRY_LIST_MAX) {
+        if (!label_seen[value]) {
+            label_seen[value] = 1;
             label_addresses[label_count++] = static_cast<uint16_t>(value);
         }
     }
@@ -102,21 +108,23 @@ int read_label_file(const char* path)
     return 1;
 }
 
-// Returns 1 when the opcode is a conditional branch (BPL ... BEQ).
-static int is_conditional_branch(uint8_t op)
-{
-    return (op & 0x1F) == 0x10;
-}
-
-// Queues an address for the closure when it can hold a block; returns 1 when queued.
+// Queues an address for the closure when it can hold a block; returns 1 when
+// queued. A full work list stops the translation: a dropped root would leave
+// code interpreted without a word.
 static int push_work(uint32_t address)
 {
-    if (address >= ROM_ENTRY_FIRST && address < ROM_INTERPRETED_FROM && !entry_set[address] &&
-        work_count < sizeof work_list / sizeof work_list[0]) {
-        work_list[work_count++] = static_cast<uint16_t>(address);
-        return 1;
+    if (address < ROM_ENTRY_FIRST || address >= ROM_INTERPRETED_FROM || entry_set[address]) {
+        return 0;
     }
-    return 0;
+    if (work_count == sizeof work_list / sizeof work_list[0]) {
+        fprintf(stderr,
+                "rom_translator: %s: the work list of the entry set is full (%u addresses) "
+                "at 0x%04X; the translation stops\n",
+                rom_image_name, work_count, address);
+        exit(1);
+    }
+    work_list[work_count++] = static_cast<uint16_t>(address);
+    return 1;
 }
 
 // Closes the work list over static successors: the next address, branch targets
@@ -131,16 +139,12 @@ static void close_work_list()
         }
         entry_set[a] = 1;
         entry_count++;
-        uint32_t next = a + opcode_table[op].length;
-        uint16_t word = static_cast<uint16_t>(rom_byte(a + 1) | (rom_byte(a + 2) << 8));
-        if (is_conditional_branch(op) || op == 0x80) {
-            push_work((a + 2 + static_cast<int8_t>(rom_byte(a + 1))) & 0xFFFF);
+        static_successors next = successors_of(a, op, rom_byte(a + 1u), rom_byte(a + 2u));
+        if (next.has_target) {
+            push_work(next.target);
         }
-        if (op == 0x4C || op == 0x20) {
-            push_work(word);
-        }
-        if (op != 0x4C && op != 0x80 && op != 0x60 && op != 0x40 && op != 0x6C && op != 0x7C) {
-            push_work(next);
+        if (next.has_next) {
+            push_work(next.next);
         }
     }
 }
@@ -155,19 +159,21 @@ static uint32_t scan_operands()
         if (!entry_set[a]) {
             continue;
         }
-        uint8_t op = rom_byte(a);
-        address_mode mode = opcode_table[op].mode;
+        const opcode_info& info = opcode_table[rom_byte(a)];
+        address_mode mode = info.mode;
         uint16_t word = static_cast<uint16_t>(rom_byte(a + 1) | (rom_byte(a + 2) << 8));
         bool absolute = mode == MODE_ABS || mode == MODE_ABS_X || mode == MODE_ABS_Y ||
                         mode == MODE_ABS_IND || mode == MODE_ABS_X_IND;
-        if (absolute && op != 0x4C && op != 0x20) {
+        // The word of every absolute operand but a constant JMP or JSR target is data
+        // (a jump table's base or pointer included).
+        if (absolute && info.flow != FLOW_JUMP && info.flow != FLOW_CALL) {
             label_is_data[word] = 1;
         }
-        if (op == 0x6C && word >= ROM_ENTRY_FIRST && word < 0xFFFF) {
+        if (mode == MODE_ABS_IND && word >= ROM_ENTRY_FIRST && word < 0xFFFF) {
             uint16_t target = static_cast<uint16_t>(rom_byte(word) | (rom_byte(word + 1) << 8));
             queued += push_work(target);
         }
-        if (op == 0x7C && word >= ROM_ENTRY_FIRST) {
+        if (mode == MODE_ABS_X_IND && word >= ROM_ENTRY_FIRST) {
             // The table runs up to the next label after its base, at most 128 words.
             uint32_t end = word + 256;
             for (uint32_t i = 0; i < label_count; i++) {

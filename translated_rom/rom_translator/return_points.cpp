@@ -14,29 +14,21 @@ static uint16_t queue[65536];
 static uint32_t visit_mark[65536];
 
 // Returns the static successors of the entry at a that are entries, a JSR
-// continuing at its return point only; out holds at most two.
+// continuing at its return point only (the walk stays inside one routine); out
+// holds at most two.
 static int successors(uint32_t a, uint32_t* out)
 {
     uint8_t op = rom_byte(a);
-    uint32_t next = a + opcode_table[op].length;
-    uint32_t word = rom_byte(a + 1) | (rom_byte(a + 2) << 8);
+    static_successors next =
+        successors_of(static_cast<uint16_t>(a), op, rom_byte(a + 1), rom_byte(a + 2));
     int n = 0;
-    if ((op & 0x1F) == 0x10 || op == 0x80) {
-        out[n++] = (a + 2 + static_cast<int8_t>(rom_byte(a + 1))) & 0xFFFF;
+    if (next.has_target && opcode_table[op].flow != FLOW_CALL && is_entry(next.target)) {
+        out[n++] = next.target;
     }
-    if (op == 0x4C) {
-        out[n++] = word;
+    if (next.has_next && is_entry(next.next)) {
+        out[n++] = next.next;
     }
-    if (op != 0x4C && op != 0x80 && op != 0x60 && op != 0x40 && op != 0x6C && op != 0x7C) {
-        out[n++] = next;
-    }
-    int kept = 0;
-    for (int i = 0; i < n; i++) {
-        if (is_entry(out[i])) {
-            out[kept++] = out[i];
-        }
-    }
-    return kept;
+    return n;
 }
 
 // Adds a return point to the candidates of an RTS; past the limit the RTS keeps
@@ -66,11 +58,13 @@ void find_return_points()
     memset(visit_mark, 0, sizeof visit_mark);
     uint32_t walk = 0;
     for (uint32_t j = ROM_ENTRY_FIRST; j < 0x10000; j++) {
-        if (!is_entry(j) || rom_byte(j) != 0x20) {
+        if (!is_entry(j) || opcode_table[rom_byte(j)].flow != FLOW_CALL) {
             continue;
         }
-        uint32_t target = rom_byte(j + 1) | (rom_byte(j + 2) << 8);
-        uint32_t point = j + 3;
+        static_successors call =
+            successors_of(static_cast<uint16_t>(j), rom_byte(j), rom_byte(j + 1), rom_byte(j + 2));
+        uint32_t target = call.target;
+        uint32_t point = call.next; // the JSR's return point
         if (!is_entry(target) || !is_entry(point)) {
             continue;
         }
@@ -82,7 +76,7 @@ void find_return_points()
         visit_mark[target] = walk;
         while (head < tail) {
             uint32_t a = queue[head++];
-            if (rom_byte(a) == 0x60) {
+            if (opcode_table[rom_byte(a)].operation == OP_RTS) {
                 add_candidate(a, static_cast<uint16_t>(point));
                 continue;
             }

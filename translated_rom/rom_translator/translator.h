@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+// Room for every 16-bit address: the entry list keeps each address once.
 constexpr uint32_t ENTRY_LIST_MAX = 65536;
 
 // The image being translated: byte i is the byte at 0x8000 + i.
@@ -15,7 +16,7 @@ extern const char* rom_image_name;
 extern uint8_t entry_set[65536];
 extern uint32_t entry_count;
 
-// Roots read from the entry list file and from the label file.
+// Roots read from the entry list file, each address once, in the order first listed.
 extern uint16_t listed_roots[ENTRY_LIST_MAX];
 extern uint32_t listed_root_count;
 
@@ -47,7 +48,8 @@ int read_entry_list(const char* path);
 int read_label_file(const char* path);
 
 // Builds the entry set: the closure over static successors of the vector
-// targets, the listed roots and the label roots that are not data.
+// targets, the listed roots and the label roots that are not data. Ends the
+// program with a message (exit status 1) when its work list fills.
 void build_entry_set(bool empty);
 
 // Writes the whole generated source to out; command is the regenerating command line.

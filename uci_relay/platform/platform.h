@@ -1,8 +1,10 @@
 // The relay's only door to the operating system: the monotonic clock, sleeping,
 // the process id, directories, the executable's path, the journal's local time,
-// the reader thread with the line queue's lock and wake-ups, the large-stack run
-// of the main work and the crash report. One .cpp per platform implements it.
+// the reader thread with the line queue's lock and wake-ups, the opening of the
+// image files, the large-stack run of the main work and the crash report. One
+// .cpp per platform implements it.
 #pragma once
+#include <cstdio>
 
 // Stack of the thread that runs the relay's work (the executable's main stack).
 constexpr unsigned long MAIN_STACK_BYTES = 16777216;
@@ -42,12 +44,14 @@ void start_reader_thread();
 // Prepares the line queue's lock and wake-ups (nothing where they are static).
 void ring_primitives_init();
 
-// Takes ring_lock and returns 1 once the ring has a free slot; returns 0 without
-// the lock when the ring stays full for the time-out.
-int ring_lock_for_queue(double timeout_seconds);
+// Takes ring_lock for queuing a line; never waits for room (the queue always has some).
+void ring_lock_for_queue();
 
 // Wakes the main thread for the line just queued and releases ring_lock.
 void ring_unlock_after_queue();
+
+// Releases ring_lock after the reader queued nothing (a dropped line).
+void ring_unlock_without_queue();
 
 // Takes ring_lock once at least one line is queued (waits while none is).
 void ring_lock_for_take();
@@ -55,5 +59,20 @@ void ring_lock_for_take();
 // Takes ring_lock and returns 1 when a line is queued; returns 0 at once otherwise.
 int ring_lock_for_poll();
 
-// Tells the reader that a slot was freed and releases ring_lock.
+// Releases ring_lock after one line was taken.
 void ring_unlock_after_take();
+
+// Releases ring_lock after a poll that found a line but left it queued.
+void ring_unlock_keeping_line();
+
+// Opens an image file for reading as raw bytes, without ever blocking: a path
+// that is not a regular file (a FIFO, a device, a directory) is refused like a
+// missing one. Returns nullptr when refused or when it cannot be opened.
+FILE* open_image_file(const char* path);
+
+// Sleeps like sleep_seconds, but returns as soon as wake_sleeper is called; a
+// wake-up that came while nothing slept ends the next such sleep at once.
+void sleep_until_woken(double seconds);
+
+// Ends the sleep_until_woken in progress, or else the next one; any thread may call it.
+void wake_sleeper();

@@ -1,10 +1,12 @@
 // The Linux side of the relay's platform layer: CLOCK_MONOTONIC, nanosleep,
-// getpid, mkdir, /proc/self/exe, the reader thread on pthreads and the line
-// queue's mutex with its two condition variables. Linux has no crash report;
-// a broken pipe on standard output is ignored.
+// getpid, mkdir, /proc/self/exe, the reader thread on pthreads, the line queue's
+// mutex with its condition variable, the non-blocking open of image files and the
+// sleep that a wake-up ends early. Linux has no crash report; a broken pipe on
+// standard output is ignored.
 #include "platform.h"
 #include "../line_queue.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,8 +19,6 @@
 static pthread_mutex_t ring_lock = PTHREAD_MUTEX_INITIALIZER;
 // Signalled when a line is queued: the main thread waits on it in take_line.
 static pthread_cond_t lines_ready = PTHREAD_COND_INITIALIZER;
-// Signalled when a line is taken: the reader waits on it while the ring is full.
-static pthread_cond_t slot_free = PTHREAD_COND_INITIALIZER;
 
 // Reads CLOCK_MONOTONIC as seconds.
 double now_seconds()
@@ -155,27 +155,13 @@ void start_reader_thread()
     }
 }
 
-// Nothing to do: the mutex and the condition variables are static initialisers.
+// Nothing to do: the mutex and the condition variable are static initialisers.
 void ring_primitives_init() {}
 
-// Takes the mutex; waits on slot_free while the ring is full (255 lines waiting),
-// until the time-out on the real-time clock that the condition variable uses.
-int ring_lock_for_queue(double timeout_seconds)
+// Takes the mutex: the queue always has room, the reader never waits here.
+void ring_lock_for_queue()
 {
-    timespec until;
-    clock_gettime(CLOCK_REALTIME, &until);
-    long long nanoseconds = until.tv_nsec + (long long)(timeout_seconds * 1e9);
-    until.tv_sec += (time_t)(nanoseconds / 1000000000LL);
-    until.tv_nsec = (long)(nanoseconds % 1000000000LL);
     pthread_mutex_lock(&ring_lock);
-    while ((ring_write + 1) % LINE_RING_SLOTS == ring_read) {
-        if (pthread_cond_timedwait(&slot_free, &ring_lock, &until) != 0 &&
-            (ring_write + 1) % LINE_RING_SLOTS == ring_read) {
-            pthread_mutex_unlock(&ring_lock);
-            return 0;
-        }
-    }
-    return 1;
 }
 
 // Signals lines_ready with the lock held, then releases it.
@@ -185,11 +171,17 @@ void ring_unlock_after_queue()
     pthread_mutex_unlock(&ring_lock);
 }
 
-// Takes the mutex; waits on lines_ready while the ring is empty.
+// Releases the mutex; nothing was queued, so nobody is woken.
+void ring_unlock_without_queue()
+{
+    pthread_mutex_unlock(&ring_lock);
+}
+
+// Takes the mutex; waits on lines_ready while no line is queued.
 void ring_lock_for_take()
 {
     pthread_mutex_lock(&ring_lock);
-    while (ring_read == ring_write)
+    while (ring_count == 0)
         pthread_cond_wait(&lines_ready, &ring_lock);
 }
 
@@ -197,15 +189,94 @@ void ring_lock_for_take()
 int ring_lock_for_poll()
 {
     pthread_mutex_lock(&ring_lock);
-    if (ring_read != ring_write)
+    if (ring_count != 0)
         return 1;
     pthread_mutex_unlock(&ring_lock);
     return 0;
 }
 
-// Signals slot_free with the lock held, then releases it.
+// Releases the mutex.
 void ring_unlock_after_take()
 {
-    pthread_cond_signal(&slot_free);
     pthread_mutex_unlock(&ring_lock);
+}
+
+// Releases the mutex; the line stays queued and counted by ring_count.
+void ring_unlock_keeping_line()
+{
+    pthread_mutex_unlock(&ring_lock);
+}
+
+// Opens the path non-blocking (a plain open of a FIFO with no writer would wait for
+// ever) and closes it again unless it is a regular file; the descriptor then goes
+// back to blocking reads.
+FILE* open_image_file(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
+// The sleep that a wake-up ends: a flag under its own mutex and a condition
+// variable on the monotonic clock, so that a change of the wall clock neither
+// stretches nor cuts the sleep.
+static pthread_mutex_t sleeper_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t sleeper_woken;
+static pthread_once_t sleeper_once = PTHREAD_ONCE_INIT;
+// 1 from a wake_sleeper until a sleep_until_woken has seen it, under sleeper_lock.
+static int wake_pending;
+
+// Makes sleeper_woken wait on CLOCK_MONOTONIC.
+static void sleeper_init()
+{
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    pthread_cond_init(&sleeper_woken, &attributes);
+    pthread_condattr_destroy(&attributes);
+}
+
+// Waits on sleeper_woken until the duration has passed or a wake-up is pending,
+// then clears the pending wake-up.
+void sleep_until_woken(double seconds)
+{
+    pthread_once(&sleeper_once, sleeper_init);
+    if (!(seconds > 0.0))
+        return;
+    // Keeps the conversion to time_t defined whatever the caller computed.
+    if (seconds > 1e6)
+        seconds = 1e6;
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    long long nanoseconds = until.tv_nsec + (long long)((seconds - (double)(time_t)seconds) * 1e9);
+    until.tv_sec += (time_t)seconds + (time_t)(nanoseconds / 1000000000LL);
+    until.tv_nsec = (long)(nanoseconds % 1000000000LL);
+    pthread_mutex_lock(&sleeper_lock);
+    while (!wake_pending)
+        if (pthread_cond_timedwait(&sleeper_woken, &sleeper_lock, &until) != 0)
+            break;
+    wake_pending = 0;
+    pthread_mutex_unlock(&sleeper_lock);
+}
+
+// Sets the pending wake-up and signals sleeper_woken.
+void wake_sleeper()
+{
+    pthread_once(&sleeper_once, sleeper_init);
+    pthread_mutex_lock(&sleeper_lock);
+    wake_pending = 1;
+    pthread_cond_signal(&sleeper_woken);
+    pthread_mutex_unlock(&sleeper_lock);
 }

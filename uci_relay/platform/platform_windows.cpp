@@ -1,13 +1,17 @@
 // The Windows side of the relay's platform layer: the performance counter, Sleep,
 // GetCurrentProcessId, _mkdir, GetModuleFileNameA, _localtime64, the reader thread
 // through _beginthreadex, the line queue's critical section with its counting
-// semaphores, and crash_filter, which leaves the crash report in the journal.
+// semaphore, the opening of image files that refuses anything but a disk file,
+// the sleep that a wake-up ends early (an auto-reset event), and crash_filter,
+// which leaves the crash report in the journal.
 #include "platform.h"
 #include "../journal.h"
 #include "../line_queue.h"
 
 #include <windows.h>
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 #include <time.h>
 
@@ -17,14 +21,14 @@
 
 // Stack kept free for crash_filter when the main thread overflows its stack.
 constexpr ULONG STACK_GUARANTEE_BYTES = 65536;
-// Highest count of lines_ready: far above the ring's 256 slots, never reached.
-constexpr LONG LINES_READY_MAXIMUM = 0x100000;
+// Highest count of lines_ready: above the most lines the queue can hold (its
+// overflow holds at most one line per byte), so a release never fails.
+constexpr LONG LINES_READY_MAXIMUM = 0x7FFFFFFF;
+static_assert(LINE_RING_SLOTS + LINE_OVERFLOW_BUFFER_BYTES < (size_t)LINES_READY_MAXIMUM);
 
 static CRITICAL_SECTION ring_lock;
 // Counts the lines queued and not yet taken: the main thread waits on it.
 static HANDLE lines_ready;
-// Counts the free slots of the ring: the reader waits on it while the ring is full.
-static HANDLE slots_free;
 // Ticks per second of the performance counter; 0 until the first clock reading.
 static int64_t clock_frequency;
 
@@ -151,31 +155,22 @@ void start_reader_thread()
     }
 }
 
-// Initialises ring_lock and creates the two semaphores: no line queued, every
-// slot free. Without them no command could be passed on, so a failure ends the
-// process with a message.
+// Initialises ring_lock and creates lines_ready with no line queued. Without them
+// no command could be passed on, so a failure ends the process with a message.
 void ring_primitives_init()
 {
     InitializeCriticalSection(&ring_lock);
     lines_ready = CreateSemaphoreA(nullptr, 0, LINES_READY_MAXIMUM, nullptr);
-    slots_free = CreateSemaphoreA(nullptr, LINE_RING_SLOTS, LINE_RING_SLOTS, nullptr);
-    if (lines_ready == nullptr || slots_free == nullptr) {
+    if (lines_ready == nullptr) {
         fprintf(stderr, "machine-relay: impossible de preparer la file des lignes\n");
         exit_process_now(1);
     }
 }
 
-// Takes one free slot (waiting at most the time-out while all 256 hold lines),
-// then enters ring_lock; returns 0 without the lock on a time-out.
-int ring_lock_for_queue(double timeout_seconds)
+// Enters ring_lock: the queue always has room, the reader never waits here.
+void ring_lock_for_queue()
 {
-    // Whole milliseconds, kept inside what a DWORD time-out can say.
-    double milliseconds = timeout_seconds * 1000;
-    DWORD wait = milliseconds <= 0 ? 0 : milliseconds >= 4.0e9 ? 4000000000u : (DWORD)milliseconds;
-    if (WaitForSingleObject(slots_free, wait) != WAIT_OBJECT_0)
-        return 0;
     EnterCriticalSection(&ring_lock);
-    return 1;
 }
 
 // Leaves ring_lock, then releases lines_ready once for the line just queued.
@@ -183,6 +178,12 @@ void ring_unlock_after_queue()
 {
     LeaveCriticalSection(&ring_lock);
     ReleaseSemaphore(lines_ready, 1, nullptr);
+}
+
+// Leaves ring_lock; nothing was queued, so the count stays.
+void ring_unlock_without_queue()
+{
+    LeaveCriticalSection(&ring_lock);
 }
 
 // Waits on lines_ready without a time-out (taking one count), then enters ring_lock.
@@ -201,9 +202,67 @@ int ring_lock_for_poll()
     return 1;
 }
 
-// Leaves ring_lock, then gives the taken line's slot back to the reader.
+// Leaves ring_lock; the count of the taken line was taken by the wait.
 void ring_unlock_after_take()
 {
     LeaveCriticalSection(&ring_lock);
-    ReleaseSemaphore(slots_free, 1, nullptr);
+}
+
+// Leaves ring_lock and gives back the count that the poll took for a line left queued.
+void ring_unlock_keeping_line()
+{
+    LeaveCriticalSection(&ring_lock);
+    ReleaseSemaphore(lines_ready, 1, nullptr);
+}
+
+// Opens the path with CreateFileA, which returns at once for a pipe with no server
+// and refuses a directory, and keeps the handle only when it is a disk file (not a
+// pipe, the console or another device); it then becomes a C stream for raw reads.
+FILE* open_image_file(const char* path)
+{
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    int fd = _open_osfhandle((intptr_t)handle, _O_RDONLY | _O_BINARY);
+    if (fd == -1) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "rb");
+    if (file == nullptr)
+        _close(fd);
+    return file;
+}
+
+// The sleep that a wake-up ends: an auto-reset event, so that a wake-up that came
+// while nothing slept stays set until the next wait takes it. Created before main
+// runs, so that the reader thread never sees it missing.
+static HANDLE sleeper_woken = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+
+// Waits on sleeper_woken for the duration truncated to whole milliseconds, as Sleep does.
+void sleep_until_woken(double seconds)
+{
+    if (!(seconds > 0.0))
+        return;
+    // Keeps the conversion to DWORD defined whatever the caller computed.
+    if (seconds > 1e6)
+        seconds = 1e6;
+    DWORD milliseconds = (DWORD)(seconds * 1000.0);
+    if (sleeper_woken == nullptr) {
+        Sleep(milliseconds);
+        return;
+    }
+    WaitForSingleObject(sleeper_woken, milliseconds);
+}
+
+// Sets sleeper_woken.
+void wake_sleeper()
+{
+    if (sleeper_woken != nullptr)
+        SetEvent(sleeper_woken);
 }

@@ -1,16 +1,10 @@
 // A flat 64 KB bus for testing the CPU alone: bus_read and bus_write go straight
 // to machine_memory at every address (no I/O window, no read-only images) and
-// record each access. Linked into machine_core_flatbus in place of bus.cpp.
+// record each access. Linked with the CPU core compiled against flat_bus/bus.h.
 #include "bus.h"
 #include "flat_bus.h"
 
-#include <cstring>
-
 uint8_t machine_memory[MEMORY_BYTES];
-uint8_t row_select = 0xFF;
-uint8_t control_latch = 0;
-uint8_t key_matrix[2];
-uint8_t sensor_board[8];
 
 bus_access bus_log[BUS_LOG_ENTRIES];
 int bus_log_count = 0;
@@ -44,23 +38,5 @@ void bus_write(uint16_t address, uint8_t value)
     record(address, value, 1);
 }
 
-// Reads the array: the flat bus has no devices.
-uint8_t bus_read_io(uint16_t address)
-{
-    return bus_read(address);
-}
-
-// Writes the array: the flat bus has no devices.
-void bus_write_io(uint16_t address, uint8_t value)
-{
-    bus_write(address, value);
-}
-
-// Puts the unused device registers in their power-on state.
-void bus_reset_devices()
-{
-    row_select = 0xFF;
-    control_latch = 0;
-    std::memset(key_matrix, 0, sizeof key_matrix);
-    std::memset(sensor_board, 0, sizeof sensor_board);
-}
+// Does nothing: the flat bus has no devices.
+void bus_reset_devices() {}
