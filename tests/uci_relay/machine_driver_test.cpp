@@ -433,9 +433,7 @@ TEST_F(MachineDriver, EveryChangedByteOfTheRecordIsSeen)
 
     // The same bytes decoded on another board: e7e8 is a queen promotion there.
     relay_board promotion;
-    snprintf(fen_fields[0], FEN_FIELD_BYTES, "7k/4P3/8/8/8/8/8/K7");
-    snprintf(fen_fields[1], FEN_FIELD_BYTES, "w");
-    ASSERT_EQ(board_from_fen(2, &promotion), 1);
+    ASSERT_EQ(load_fen("7k/4P3/8/8/8/8/8/K7 w", &promotion), 1);
     machine_memory[RAM_PV_LENGTH] = 1;
     machine_memory[RAM_PV] = 0x64;
     machine_memory[RAM_PV + 1] = 0x74;
