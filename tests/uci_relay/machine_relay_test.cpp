@@ -306,9 +306,11 @@ TEST(MachineRelay, MovetimeIsKept)
     relay_process relay(RELAY, {});
     relay.send("isready");
     ASSERT_TRUE(relay.wait_for("readyok", WAIT));
-    // Never before the budget (the movetime less 30 ms, counted from the go's
-    // reception, which load can only delay), and within ten times the movetime:
-    // for 300 ms that is below the 5 s of a go without time.
+    // Not before the budget (the movetime less 30 ms, counted from the go's
+    // reception, which load can only delay) less the time the answer takes after
+    // ENT, which the relay presses that much early (well under a millisecond at
+    // full speed; 50 ms allowed), and within ten times the movetime: for 300 ms
+    // that is below the 5 s of a go without time.
     for (int movetime : {300, 1000}) {
         SCOPED_TRACE(movetime);
         // Out of the book, so that the machine thinks.
@@ -317,7 +319,7 @@ TEST(MachineRelay, MovetimeIsKept)
         relay.send("go movetime " + std::to_string(movetime));
         ASSERT_FALSE(read_bestmove(relay).empty());
         double took = seconds_now() - sent;
-        EXPECT_GE(took, movetime / 1000.0 - 0.03);
+        EXPECT_GE(took, movetime / 1000.0 - 0.03 - 0.05);
         EXPECT_LT(took, movetime / 100.0);
     }
     relay.close_input();
