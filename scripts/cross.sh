@@ -17,17 +17,10 @@ summary=()
 # Prints the seconds since the given start.
 since() { echo $(($(date +%s) - $1)); }
 
-# Installs the Debian packages that are missing (run as root).
+# Installs the Debian packages that are missing (run as root), with the native
+# build's own; setup.sh waits for another apt at work.
 install_missing() {
-    local missing=() p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get update -q >/dev/null
-        apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-    fi
+    bash scripts/setup.sh "$@" >/dev/null
 }
 
 # Checks the file type of a deliverable against the expected words.
@@ -86,7 +79,7 @@ suites_of() {
 run_arm() {
     local start build_start test_start dir=$root/build-arm qemu exclude
     start=$(date +%s)
-    install_missing g++-arm-linux-gnueabihf googletest
+    install_missing g++-arm-linux-gnueabihf googletest file
     command -v qemu-arm >/dev/null || command -v qemu-arm-static >/dev/null || install_missing qemu-user
     qemu=$(command -v qemu-arm || command -v qemu-arm-static)
     local install_seconds
@@ -116,7 +109,7 @@ run_arm() {
 run_win() {
     local start build_start test_start dir=$root/build-win
     start=$(date +%s)
-    install_missing g++-mingw-w64-x86-64-posix googletest wine64 wine
+    install_missing g++-mingw-w64-x86-64-posix googletest file wine64 wine
     local install_seconds
     install_seconds=$(since "$start")
 
@@ -148,7 +141,10 @@ run_win() {
     # ours (they would keep a test's pipes open for seconds after the relay ends,
     # and a server that exits between two tests can drop the next one's start).
     # A fresh wine prefix also takes several seconds to set up: done here once.
-    mkdir -p "${WINEPREFIX:-$HOME/.wine}"
+    # The prefix is the script's own, so that its server is the only one ended
+    # here and other wine sessions of the user are left alone.
+    export WINEPREFIX=$dir/wine-prefix
+    mkdir -p "$WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1
     trap 'wineserver -k 2>/dev/null || true' EXIT
     wine wineboot --init </dev/null >/dev/null 2>&1 || true

@@ -192,10 +192,12 @@ TEST(StreamFaults, StandardOutputClosedNeitherKillsNorHangsTheRelay)
     relay.send("go movetime 200");
     relay.send("isready");
     relay.send("go infinite");
-    usleep(200000);
+    // The journal shows how far the relay is: the search taken, then the third
+    // readyok, which follows the infinite search's bestmove.
+    ASSERT_TRUE(relay.wait_journal("< go infinite", 1, 30.0));
     relay.send("stop");
     relay.send("isready");
-    usleep(500000);
+    ASSERT_TRUE(relay.wait_journal("> readyok", 3, 30.0));
     EXPECT_EQ(relay.wait_exit(0.0), -2) << "the relay ended";
     EXPECT_GE(journal_count(relay, "< stop"), 1);
     EXPECT_EQ(journal_count(relay, "> bestmove "), 2);
@@ -213,7 +215,7 @@ TEST(StreamFaults, StandardInputClosedDuringASearchStopsAndAnswersIt)
         ASSERT_TRUE(relay.wait_for("info depth", 30.0));
         relay.close_input();
         std::vector<std::string> seen;
-        ASSERT_TRUE(relay.wait_for("bestmove ", 2.0, &seen));
+        ASSERT_TRUE(relay.wait_for("bestmove ", PROMPT_ANSWER_SECONDS, &seen));
         EXPECT_TRUE(legal_in_fen(FEN, seen.back()));
         EXPECT_EQ(relay.wait_exit(5.0), 0);
         EXPECT_EQ(journal_count(relay, "< quit"), 1);
@@ -239,7 +241,7 @@ TEST(StreamFaults, StandardInputClosedWhileTheMachinePondersEndsTheProcess)
     }
     ASSERT_NE(answer.find(" ponder "), std::string::npos) << answer;
     // The machine now thinks on the expected reply until the next command.
-    usleep(300000);
+    ASSERT_TRUE(relay.wait_journal("permanent brain : la machine reflechit sur", 1, 30.0));
     EXPECT_EQ(journal_count(relay, "permanent brain : la machine reflechit sur"), 1);
     relay.close_input();
     EXPECT_EQ(relay.wait_exit(5.0), 0);

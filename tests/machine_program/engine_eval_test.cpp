@@ -1,6 +1,8 @@
-// The program's evaluation: colour symmetry, the pawn-structure and rook
-// terms, and the endgame sums that do_move keeps by ply, checked against
-// the board at every evaluation of a search.
+// The program's evaluation: colour symmetry, one pair of positions per term
+// (bishop pair, pawn structure, passed pawns, rooks on files, king shelter,
+// known draws) that turns round when the term is switched off, and the endgame
+// sums that do_move keeps by ply, checked against the board at every
+// evaluation of a search.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include "engine_harness.h"
@@ -84,21 +86,50 @@ TEST_F(EngineEval, SymmetricPositionsScoreZero)
 }
 
 struct better_row {
+    const char* term;
     const char* better;
     const char* worse;
     int at_least; // centipawns between them, white to move in both
 };
 
+// Each pair of the first part differs in one term alone: the rest of the
+// evaluation (material, placement, the other terms) scores the two the same or
+// favours the worse one, so the pair turns round when its term is switched off
+// or reversed. The known draws score 0, which beats facing a pawn and loses to
+// a pawn up, whatever the pieces and kings would give. The last rows are
+// broader preferences with their margins.
 // clang-format off
 const better_row better_rows[] = {
+    // two bishops (one on a2) against bishop and knight (the knight on d3)
+    { "bishop pair", "rnbqk2r/8/8/8/8/8/B7/R1BQK2R w - - 0 1", "rnbqk2r/8/8/8/8/3N4/8/R1BQK2R w - - 0 1", 1 },
+    // b2 c3 d2 against c2 c3 d2: the same placement, no pawn isolated
+    { "doubled pawns", "4k3/1ppp4/8/8/8/2P5/1P1P4/4K3 w - - 0 1", "4k3/1ppp4/8/8/8/2P5/2PP4/4K3 w - - 0 1", 1 },
+    // c2 d2 against c2 e2 against the same black pawns
+    { "isolated pawns", "4k3/2ppp3/8/8/8/8/2PP4/4K3 w - - 0 1", "4k3/2ppp3/8/8/8/8/2P1P3/4K3 w - - 0 1", 1 },
+    // c5 free against c5 held by a black pawn on d7 (h7 is free too, far behind)
+    { "passed pawns", "4k3/7p/8/2P5/8/8/8/4K3 w - - 0 1", "4k3/3p4/8/2P5/8/8/8/4K3 w - - 0 1", 1 },
+    // the rook on the open c-file against the rook on d1 behind its pawn
+    { "rook on an open file", "4k3/pp1pp3/8/8/8/8/PP1PP3/2R1K3 w - - 0 1", "4k3/pp1pp3/8/8/8/8/PP1PP3/3RK3 w - - 0 1", 1 },
+    // the rook on the c-file that holds a black pawn alone against the rook on d1
+    { "rook on a half-open file", "4k3/ppppp3/8/8/8/8/PP1PP3/2R1K3 w - - 0 1", "4k3/ppppp3/8/8/8/8/PP1PP3/3RK3 w - - 0 1", 1 },
+    // the pawns on f2 g2 h2 in front of the king on g1 against the same pawns on a2 b2 c2
+    { "king shelter, first rank", "3qr1k1/ppp2ppp/8/8/8/8/5PPP/3QR1K1 w - - 0 1", "3qr1k1/ppp2ppp/8/8/8/8/PPP5/3QR1K1 w - - 0 1", 1 },
+    // the same a rank further: f3 g3 h3 against a3 b3 c3
+    { "king shelter, second rank", "3qr1k1/ppp2ppp/8/8/8/5PPP/8/3QR1K1 w - - 0 1", "3qr1k1/ppp2ppp/8/8/8/PPP5/8/3QR1K1 w - - 0 1", 1 },
+    // king against king, the white king in the corner, against the centred king facing a pawn
+    { "known draw KvK", "8/8/8/3k4/8/8/8/K7 w - - 0 1", "8/p7/8/3K4/8/8/8/k7 w - - 0 1", 1 },
+    // a pawn up against a bishop up, which is a draw
+    { "known draw KBvK", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4KB2 w - - 0 1", 1 },
+    // a pawn up against a knight up, which is a draw
+    { "known draw KNvK", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4KN2 w - - 0 1", 1 },
     // connected pawns against doubled isolated ones
-    { "4k3/2pp4/8/8/8/8/2PP4/4K3 w - - 0 1", "4k3/2pp4/8/8/8/2P5/2P5/4K3 w - - 0 1", 15 },
+    { "pawn structure", "4k3/2pp4/8/8/8/8/2PP4/4K3 w - - 0 1", "4k3/2pp4/8/8/8/2P5/2P5/4K3 w - - 0 1", 15 },
     // a rook on the open d-file against one behind its own pawn
-    { "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", "4k3/8/3p4/8/8/3P4/8/3RK3 w - - 0 1", 15 },
+    { "rook activity", "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", "4k3/8/3p4/8/8/3P4/8/3RK3 w - - 0 1", 15 },
     // a passed pawn on the sixth against a blocked one
-    { "4k3/p7/2P5/8/8/8/P7/4K3 w - - 0 1", "4k3/p1p5/2P5/8/8/8/P7/4K3 w - - 0 1", 120 },
+    { "advanced passed pawn", "4k3/p7/2P5/8/8/8/P7/4K3 w - - 0 1", "4k3/p1p5/2P5/8/8/8/P7/4K3 w - - 0 1", 120 },
     // the castled king behind its pawns against the pawns pushed
-    { "r4rk1/ppp2ppp/8/8/8/8/PPPQ1PPP/R4RK1 w - - 0 1", "r4rk1/ppp2ppp/8/8/8/5PPP/PPPQ4/R4RK1 w - - 0 1", 10 },
+    { "castled king", "r4rk1/ppp2ppp/8/8/8/8/PPPQ1PPP/R4RK1 w - - 0 1", "r4rk1/ppp2ppp/8/8/8/5PPP/PPPQ4/R4RK1 w - - 0 1", 10 },
 };
 // clang-format on
 
@@ -106,8 +137,11 @@ const better_row better_rows[] = {
 TEST_F(EngineEval, TermsPreferTheBetterPosition)
 {
     for (const better_row& row : better_rows) {
-        SCOPED_TRACE(row.better);
-        EXPECT_GE(evaluate(row.better) - evaluate(row.worse), row.at_least) << row.worse;
+        SCOPED_TRACE(row.term);
+        int better = evaluate(row.better);
+        int worse = evaluate(row.worse);
+        EXPECT_GE(better - worse, row.at_least) << row.better << " scores " << better << ", "
+                                                << row.worse << " scores " << worse;
     }
 }
 
@@ -187,3 +221,4 @@ TEST_F(EngineEval, EndgameSumsFollowEveryMove)
 }
 
 } // namespace
+

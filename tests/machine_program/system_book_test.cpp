@@ -4,6 +4,8 @@
 // kt770.bin itself when the book builder has made it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,10 +48,11 @@ std::string write_module(const char* tag, const std::vector<book_node>& root)
     bytes.push_back(1);
     write_list(root, bytes);
     bytes.resize(MODULE_IMAGE_BYTES, 0xFF);
-    // Tests run as parallel processes: each writes a module file of its own.
+    // Tests run as parallel processes, and two suites may run at once on one
+    // machine: each test of each process writes a module file of its own.
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string path = ::testing::TempDir() + "system_test_book_" + info->test_suite_name() + "_" +
-                       info->name() + ".bin";
+                       info->name() + "_" + std::to_string(getpid()) + ".bin";
     FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);

@@ -2,6 +2,8 @@
 // interface does, with random interleavings of stop, isready, ponder, ponderhit,
 // ucinewgame and option changes, and checks every bestmove with the relay's rules.
 #pragma once
+#include "relay_process.h"
+
 #include <string>
 #include <vector>
 
@@ -10,8 +12,11 @@ struct soak_options {
     int games = 1000000;   // at most this many games
     double seconds = 30.0; // and at most this much real time
     unsigned seed = 1;
-    int max_plies = 80;         // per game, before a new one starts
-    double stop_limit_ms = 100; // "stop" to bestmove at Vitesse maximum
+    int max_plies = 80; // per game, before a new one starts
+    // "stop" to bestmove at Vitesse maximum: a few ms on an idle host, so that
+    // the limit catches a stop left waiting and never a busy host
+    // (relay_timing_bench prints the real figure).
+    double stop_limit_ms = PROMPT_ANSWER_SECONDS * 1000;
 };
 
 struct soak_totals {

@@ -4,12 +4,17 @@
 // and on a model made of interpret_one alone. After every run the three must
 // hold the same registers, cycles, memory, devices and NMI schedule, and each
 // path the interpreter counters that the model predicts from its entry bitmap.
-// Every mismatch names the image, the seed and the run that reproduce it.
+// On the way they must make the same I/O accesses in the same order, each in
+// the instruction that begins at the model's cycle: mistakes that leave the end
+// state right (a display or LED write dropped or with another value, a device
+// read twice, an access in another instruction) show only there. Every
+// mismatch names the image, the seed and the run that reproduce it.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <random>
 #include "machine_core/interpreter.h"
 #include "machine_core/opcode_table.h"
+#include "io_log.h"
 #include "random_translations.h"
 #include "test_machine.h"
 #include "translated_rom/rom_digest.h"
@@ -58,6 +63,37 @@ std::string first_divergence(const machine_snapshot& start, int (*run)(uint64_t)
         restore_snapshot(&model);
     }
     return "no single-step divergence";
+}
+
+io_log model_io, native_io, interpreted_io, cut_io;
+
+// Checks the cycle of the full path's accesses, which translated blocks do not
+// record: a run cut at an access's cycle must make the model's accesses before
+// it and a run cut one cycle later those of its instruction too. Tries every
+// access of a short log and 16 spread over a long one; describes the first
+// mismatch, empty when there is none.
+std::string check_access_cycles(const machine_snapshot& start, int (*run)(uint64_t),
+                                const io_log& model_log)
+{
+    uint32_t total = model_log.count < IO_LOG_CAPACITY ? model_log.count : IO_LOG_CAPACITY;
+    uint32_t tries = total < 16 ? total : 16;
+    for (uint32_t k = 0; k < tries; k++) {
+        uint32_t i = tries < 2 ? 0 : static_cast<uint32_t>(uint64_t(k) * (total - 1) / (tries - 1));
+        const io_access& access = model_log.entries[i];
+        for (uint64_t cut : {access.cycle, access.cycle + 1}) {
+            restore_snapshot(&start);
+            io_log_start(&cut_io);
+            run(cut);
+            io_log_stop();
+            uint32_t expected = accesses_before(model_log, cut);
+            if (cut_io.count != expected) {
+                return "I/O access " + std::to_string(i) + " (" + describe_access(access, true) +
+                       "): cut at cycle " + std::to_string(cut) + ", " +
+                       std::to_string(cut_io.count) + " accesses / " + std::to_string(expected);
+            }
+        }
+    }
+    return "";
 }
 
 // Puts the machine into a random state: RAM, stack of ROM return addresses,
@@ -143,6 +179,7 @@ TEST_P(RandomImages, BothPathsMatchInterpreterModel)
     static machine_snapshot start, model, native, interpreted;
     const random_image& image = GetParam();
     int failures = 0;
+    uint64_t io_total = 0;
     for (uint64_t trial = 0; trial < 40 && failures < 3; trial++) {
         uint64_t seed = image.seed * 1000 + trial;
         std::mt19937_64 rng(seed);
@@ -157,20 +194,36 @@ TEST_P(RandomImages, BothPathsMatchInterpreterModel)
             model_counts empty_counts = {0, 0};
             model_run(deadline, image.is_translated, &full_counts);
             restore_snapshot(&start);
+            io_log_start(&model_io);
             model_run(deadline, never_translated, &empty_counts);
+            io_log_stop();
+            io_total += model_io.count;
             take_snapshot(&model);
             restore_snapshot(&start);
+            io_log_start(&native_io);
             image.full(deadline);
+            io_log_stop();
             take_snapshot(&native);
             restore_snapshot(&start);
+            io_log_start(&interpreted_io);
             image.empty(deadline);
+            io_log_stop();
             take_snapshot(&interpreted);
             model.interp_passages = full_counts.passages;
             model.interp_instructions = full_counts.instructions;
             std::string full_diff = compare_snapshots(native, model, true);
+            if (full_diff.empty()) {
+                full_diff = compare_io_logs(native_io, model_io, false);
+            }
+            if (full_diff.empty()) {
+                full_diff = check_access_cycles(start, image.full, model_io);
+            }
             model.interp_passages = empty_counts.passages;
             model.interp_instructions = empty_counts.instructions;
             std::string empty_diff = compare_snapshots(interpreted, model, true);
+            if (empty_diff.empty()) {
+                empty_diff = compare_io_logs(interpreted_io, model_io, true);
+            }
             if (!full_diff.empty() || !empty_diff.empty()) {
                 failures++;
                 ADD_FAILURE() << image.path << " seed " << seed << " run " << run << " from pc "
@@ -183,6 +236,7 @@ TEST_P(RandomImages, BothPathsMatchInterpreterModel)
             restore_snapshot(&model);
         }
     }
+    EXPECT_GT(io_total, 100u) << "no I/O access recorded: the device routines are not wrapped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RandomImages, testing::ValuesIn(random_images),

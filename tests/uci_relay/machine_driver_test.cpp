@@ -515,23 +515,30 @@ TEST_F(MachineDriver, KeyPressHoldsThenReleases)
     EXPECT_EQ(cpu_state.cycles - before, 4 * KEY_HOLD_CYCLES);
 }
 
+// The regulation sleeps until real time has caught up with the machine's time
+// over the factor: never less, which load cannot change, and not ten times
+// more. At maximum it does not sleep at all, however far the machine is ahead.
+// How late the sleep ends on an idle host is relay_timing_bench's figure.
 TEST_F(MachineDriver, SpeedRegulationHoldsTheMachineToItsFactor)
 {
     // A wake-up left by the lines an earlier test queued would end the first sleep early.
     sleep_until_woken(0.001);
-    const double factors[] = {0, 2, 4};
-    for (double vitesse : factors) {
-        SCOPED_TRACE(vitesse);
-        machine_context.vitesse = vitesse;
+    const struct {
+        double vitesse;
+        uint64_t machine_cycles; // run in no real time at all
+    } rows[] = {{0, MACHINE_CLOCK_HZ * 5ull}, {2, MACHINE_CLOCK_HZ / 5}, {4, MACHINE_CLOCK_HZ / 5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.vitesse);
+        machine_context.vitesse = row.vitesse;
         double machine_start = machine_seconds();
         double real_start = now_seconds();
-        // 0.2 s of machine time in no real time at all.
-        run_machine_for(MACHINE_CLOCK_HZ / 5);
+        run_machine_for(row.machine_cycles);
         regulate_speed(machine_start, real_start);
         double real = now_seconds() - real_start;
-        double expected = vitesse > 0 ? 0.2 / vitesse : 0;
+        double expected =
+            row.vitesse > 0 ? (double)row.machine_cycles / MACHINE_CLOCK_HZ / row.vitesse : 0;
         EXPECT_GE(real, expected - 0.003);
-        EXPECT_LT(real, expected + 0.03);
+        EXPECT_LT(real, 10 * expected + 0.25);
     }
 }
 

@@ -230,3 +230,23 @@ std::vector<std::string> relay_process::journal() const
         lines.push_back(line.size() >= 9 ? line.substr(9) : line);
     return lines;
 }
+
+int relay_process::journal_count(const std::string& prefix) const
+{
+    int n = 0;
+    for (const std::string& line : journal())
+        n += line.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+bool relay_process::wait_journal(const std::string& prefix, int count, double timeout_seconds) const
+{
+    double end = monotonic_seconds() + timeout_seconds;
+    for (;;) {
+        if (journal_count(prefix) >= count)
+            return true;
+        if (monotonic_seconds() > end)
+            return false;
+        usleep(10000);
+    }
+}

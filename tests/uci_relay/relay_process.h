@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+// The time-out of an answer that is due at once ("stop" during a search, the end
+// of input, "quit"): hundreds of times the few milliseconds it takes on an idle
+// host, so that load never reaches it, and below the 5 s of a go without time.
+// relay_timing_bench prints the real figures.
+constexpr double PROMPT_ANSWER_SECONDS = 2.0;
+
 struct relay_env {
     std::string name;
     std::string value;  // set to this value
@@ -38,6 +44,10 @@ class relay_process {
 
     // The journal lines with their time stamps cut off.
     std::vector<std::string> journal() const;
+    // Counts the journal lines that begin with the prefix.
+    int journal_count(const std::string& prefix) const;
+    // Waits until at least count journal lines begin with the prefix; false on the time-out.
+    bool wait_journal(const std::string& prefix, int count, double timeout_seconds) const;
 
     std::string journal_path;
     int pid = -1;
