@@ -1,13 +1,21 @@
 # add_ca65_image(<target> OUTPUT <file.bin> CONFIG <file.cfg> SOURCES <file.s>...
-#                [INCLUDE_DIRS <dir>...] [LABELS <file.lbl>] [DBGFILE <file.dbg>])
+#                [INCLUDE_DIRS <dir>...] [LABELS <file.lbl>] [DBGFILE <file.dbg>]
+#                [MACHINE_INTERFACE])
 # Assembles 65C02 sources with ca65 and links them with ld65 into a raw image.
+# MACHINE_INTERFACE lets the sources include machine_interface.inc, the ca65 form
+# of the machine's interface table (machine_program/interface).
 # The optional label file (ld65 -Ln) feeds test headers and translator entry roots;
 # the optional debug file (ca65 -g, ld65 --dbgfile) names every label and scope,
 # for the profiler.
 function(add_ca65_image target)
-    cmake_parse_arguments(ARG "" "OUTPUT;CONFIG;LABELS;DBGFILE" "SOURCES;INCLUDE_DIRS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "MACHINE_INTERFACE" "OUTPUT;CONFIG;LABELS;DBGFILE"
+        "SOURCES;INCLUDE_DIRS;DEPENDS" ${ARGN})
     set(objects)
     set(incflags)
+    if(ARG_MACHINE_INTERFACE)
+        list(APPEND ARG_INCLUDE_DIRS ${MACHINE_INTERFACE_DIR})
+        list(APPEND ARG_DEPENDS ${MACHINE_INTERFACE_INC})
+    endif()
     foreach(dir ${ARG_INCLUDE_DIRS})
         list(APPEND incflags -I ${dir})
     endforeach()
@@ -45,4 +53,7 @@ function(add_ca65_image target)
         DEPENDS ${objects} ${cfg}
         COMMENT "ld65 ${target}")
     add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+    if(ARG_MACHINE_INTERFACE)
+        add_dependencies(${target} machine_interface_files)
+    endif()
 endfunction()

@@ -27,40 +27,11 @@ void run_machine_for(uint64_t cycles)
     machine_run_until(cpu_state.cycles + cycles);
 }
 
-// Reads the ROM image to 0x8000; returns 1 when all 32,768 bytes came. A path that
-// is not a regular file (a FIFO, a device, a directory) counts as unreadable.
-static int load_rom_image()
-{
-    FILE* file = open_image_file(machine_context.rom_path);
-    if (file == nullptr)
-        return 0;
-    memset(machine_memory, 0, MEMORY_BYTES);
-    size_t n = fread(machine_memory + ROM_BASE, 1, ROM_IMAGE_BYTES, file);
-    fclose(file);
-    return n == ROM_IMAGE_BYTES;
-}
-
-// Reads the module image to 0x4000, or leaves the area 0xFF when it is missing or short.
-static void load_module_image()
-{
-    memset(machine_memory + MODULE_BASE, 0xFF, MODULE_IMAGE_BYTES);
-    machine_context.module_missing = 1;
-    FILE* file = open_image_file(machine_context.module_path);
-    if (file == nullptr)
-        return;
-    size_t n = fread(machine_memory + MODULE_BASE, 1, MODULE_IMAGE_BYTES, file);
-    if (n == MODULE_IMAGE_BYTES)
-        machine_context.module_missing = 0;
-    else
-        memset(machine_memory + MODULE_BASE, 0xFF, MODULE_IMAGE_BYTES);
-    fclose(file);
-}
-
 // Tests signature, level, state and board after the boot run.
 static int boot_checks_pass()
 {
-    const uint8_t* signature = machine_memory + RAM_SIGNATURE;
-    return signature[0] == 'Q' && signature[1] == '8' && signature[2] == '8' &&
+    return memcmp(machine_memory + RAM_SIGNATURE, MACHINE_SIGNATURE,
+                  sizeof MACHINE_SIGNATURE - 1) == 0 &&
            machine_memory[RAM_LEVEL] == ANALYSIS_LEVEL &&
            machine_memory[RAM_STATE] == MACHINE_STATE_WAITING &&
            machine_board_matches(&machine_context.machine_board);
@@ -86,16 +57,15 @@ int machine_boot()
 {
     boot_count += 1;
     machine_context.machine_ready = 0;
-    if (!load_rom_image()) {
+    // A path that is not a regular file (a FIFO, a device, a directory) counts as
+    // unreadable: open_image_file refuses it.
+    if (!load_rom_image(open_image_file(machine_context.rom_path))) {
         uci_printf("info string ROM illisible : %s", machine_context.rom_path);
         return 0;
     }
-    load_module_image();
-    bus_reset_devices();
-    memset(&cpu_state, 0, sizeof cpu_state);
-    cpu_reset();
-    cpu_state.cycles = 8;
-    next_nmi_cycle = NMI_PERIOD;
+    machine_context.module_missing =
+        !load_module_image(open_image_file(machine_context.module_path));
+    machine_power_on();
 
     uint64_t digest = rom_digest(machine_memory + ROM_BASE);
     if (digest != ROM_DIGEST_EXPECTED) {
@@ -129,12 +99,10 @@ int machine_boot()
 // Compares the 64 squares in the 0x88 layout, then the side to move.
 int machine_board_matches(const relay_board* board)
 {
-    for (int s = 0; s < 64; s++) {
-        int p = board->squares[s];
-        int expected = p == 0 ? 0 : (p > 0 ? p : -p + 8);
-        if (machine_memory[RAM_BOARD + 16 * (s >> 3) + (s & 7)] != expected)
+    for (int s = 0; s < 64; s++)
+        if (machine_memory[RAM_BOARD + machine_square_of(s)] !=
+            machine_piece_code(board->squares[s]))
             return 0;
-    }
     uint8_t side = machine_memory[RAM_SIDE];
     return board->side == 1 ? side == 0 : side == SIDE_BLACK;
 }

@@ -2,13 +2,10 @@
 // check that the ROM is the one the system carries translated, the boot run and
 // the RAM checks; with the board comparison and the sensory-board set-up.
 #pragma once
+#include "machine_interface.h"
 #include "relay_rules/board.h"
 
 #include <cstdint>
-
-constexpr uint32_t MODULE_IMAGE_BYTES = 16384;
-constexpr uint16_t ROM_BASE = 0x8000;
-constexpr uint16_t MODULE_BASE = 0x4000;
 
 // Boots the machine from its image files; returns 1 when it is ready.
 int machine_boot();

@@ -8,9 +8,6 @@
 #include "machine_core/bus.h"
 #include "relay_rules/rules.h"
 
-const int32_t coordinate_keys[10] = {6, 11, 13, 14, 15, 8, 9, 10, 12, 7};
-const int32_t promotion_keys[6] = {0, 0, 13, 14, 15, 8};
-
 // Sets the key's bit, runs, clears its whole byte, runs: 120 ms of machine time.
 void press_key(int key)
 {

@@ -1,22 +1,11 @@
-// The relay's hands on the machine: its sixteen keys, the key press, the sensor
-// events of one move and the playing of a move with the check that the machine
-// took it.
+// The relay's hands on the machine: the key press, the sensor events of one move
+// and the playing of a move with the check that the machine took it. The keys and
+// their tables (coordinate_keys, promotion_keys) are the machine's interface.
 #pragma once
+#include "machine_interface.h"
 #include "relay_rules/board.h"
 
 #include <cstdint>
-
-constexpr int KEY_LEAVE_MODE = 0;
-constexpr int KEY_POS = 1;
-constexpr int KEY_MEM = 2;
-constexpr int KEY_ENT = 5;
-constexpr int KEY_WHITE = 6;
-constexpr int KEY_BLACK = 7;
-
-// Entries 1..8: the key of file, rank and piece type i; 0 and 9 the colour keys.
-extern const int32_t coordinate_keys[10];
-// The key of each promotion code (2 knight .. 5 queen); 0 for the others.
-extern const int32_t promotion_keys[6];
 
 constexpr int PLAY_MOVE_PASSES = 600;
 

@@ -14,10 +14,13 @@
 
 #include <cstring>
 
-// The search bytes compared with ram_snapshot: depth and score, then the PV.
-constexpr int SNAPSHOT_HEAD_BYTES = 3; // 0x0200-0x0202
-constexpr int SNAPSHOT_PV_FIRST = 8;   // 0x0208
-constexpr int SNAPSHOT_PV_BYTES = 17;  // 0x0208-0x0218
+// The search bytes compared with ram_snapshot (taken from RAM_DEPTH on): depth
+// and score, then the PV length and the eight PV pairs.
+constexpr int SNAPSHOT_HEAD_BYTES = RAM_SCORE + 2 - RAM_DEPTH;
+constexpr int SNAPSHOT_PV_FIRST = RAM_PV_LENGTH - RAM_DEPTH;
+constexpr int SNAPSHOT_PV_BYTES = RAM_PV + 16 - RAM_PV_LENGTH;
+static_assert(SNAPSHOT_PV_FIRST + SNAPSHOT_PV_BYTES <= RAM_SNAPSHOT_BYTES,
+              "record past the snapshot");
 
 // Tells whether the search record in RAM is still the one of the machine's move.
 static int search_unchanged()

@@ -25,7 +25,7 @@ struct machine_record {
     int32_t last_go_played;              // 1 when the last go was answered with the machine's move
     char ponder_text[PONDER_TEXT_BYTES]; // the reply the machine expects, empty when none
     relay_move ponder_move;
-    uint8_t ram_snapshot[RAM_SNAPSHOT_BYTES]; // RAM 0x0200-0x021F right after its move
+    uint8_t ram_snapshot[RAM_SNAPSHOT_BYTES]; // RAM from RAM_DEPTH on, right after its move
     double vitesse; // 0 as fast as the host allows, f > 0 f times real speed
     char rom_path[PATH_BYTES];
     char module_path[PATH_BYTES];

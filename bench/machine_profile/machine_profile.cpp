@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     uint64_t nodes = 0;
     for (const char* fen : positions) {
         relay_board board;
-        if (!engine_boot() || !board_from_text(fen, &board)) {
+        if (!engine_boot() || !load_fen(fen, &board)) {
             fprintf(stderr, "machine_profile: cannot set up %s\n", fen);
             return 1;
         }
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
         engine_step_call("search_run", 0, 0, static_cast<uint64_t>(seconds + 10) * MACHINE_CLOCK_HZ,
                          profile_hook);
         total += cpu_state.cycles - start;
-        nodes += read_u32(RAM_NODE_COUNT);
+        nodes += read_u32(RAM_NODES);
     }
     printf("%llu machine cycles, %llu nodes, %.0f cycles per node\n",
            static_cast<unsigned long long>(total), static_cast<unsigned long long>(nodes),

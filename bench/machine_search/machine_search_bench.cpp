@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include "engine_harness.h"
 
-// The engine's cell holding the depth of the iteration under way (internal).
-constexpr uint16_t ZP_ROOT_DEPTH = 0x73;
 constexpr int FIRST_DEPTH = 3;
 constexpr int LAST_DEPTH = 8;
 constexpr int SLICES_PER_SECOND = 50;
@@ -30,13 +28,15 @@ int main(int argc, char** argv)
         seconds = 10.0;
     }
     uint64_t budget = static_cast<uint64_t>(seconds * MACHINE_CLOCK_HZ);
+    // The engine's cell holding the depth of the iteration under way (internal).
+    const uint16_t root_depth = engine_label("root_depth");
     double total_rate = 0;
     double total_to_5 = 0;
     uint64_t signature = 0;
     int count = 0;
     for (const char* fen : bench_positions) {
         relay_board board;
-        if (!engine_boot() || !board_from_text(fen, &board)) {
+        if (!engine_boot() || !load_fen(fen, &board)) {
             fprintf(stderr, "machine_search_bench: cannot set up %s\n", fen);
             return 1;
         }
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         uint64_t slice = MACHINE_CLOCK_HZ / SLICES_PER_SECOND;
         while (cpu_state.cycles - start < budget) {
             engine_run_for(slice, slice);
-            int completed = machine_memory[ZP_ROOT_DEPTH] - 1;
+            int completed = machine_memory[root_depth] - 1;
             for (int d = FIRST_DEPTH; d <= LAST_DEPTH && d <= completed; d++) {
                 if (done_at[d] == 0) {
                     done_at[d] = static_cast<double>(cpu_state.cycles - start) / MACHINE_CLOCK_HZ;
@@ -59,10 +59,10 @@ int main(int argc, char** argv)
         machine_memory[RAM_TEST_STOP] = 1;
         engine_run_for(100000000, 1000);
         double machine_s = static_cast<double>(cpu_state.cycles - start) / MACHINE_CLOCK_HZ;
-        uint32_t nodes = read_u32(RAM_NODE_COUNT);
+        uint32_t nodes = read_u32(RAM_NODES);
         double rate = nodes / machine_s;
         printf("%-72s depth %2d nodes %8u  %7.0f nodes per machine second\n", fen,
-               machine_memory[RAM_REC_DEPTH], nodes, rate);
+               machine_memory[RAM_DEPTH], nodes, rate);
         printf("    completed:");
         for (int d = FIRST_DEPTH; d <= LAST_DEPTH; d++) {
             if (done_at[d] > 0) {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include "machine_interface.h"
 #include "machine_core/bus.h"
 #include "machine_core/cpu.h"
 #include "translated_rom/rom_digest.h"
@@ -27,27 +27,18 @@ int machine_run_until(uint64_t deadline);
 }
 #endif
 
-static uint8_t rom[32768];
-
-// Machine time of the search script: the boot, then ENT held and released.
-constexpr uint64_t BOOT_CYCLES = MACHINE_CLOCK_HZ * 3 / 10;
-constexpr uint64_t KEY_HOLD_CYCLES = MACHINE_CLOCK_HZ * 6 / 100;
-constexpr int KEY_ENT = 5;
+// The image that boot() powers the machine on with.
+static const char* image_path;
 
 // The relay runs the machine in slices of this many cycles (10 ms of machine time).
 constexpr uint64_t SLICE_CYCLES = MACHINE_CLOCK_HZ / 100;
 
-// Boots the machine on the workload image as the relay's boot does.
+// Boots the machine on the image as the relay's boot does, without a module.
 static void boot()
 {
-    memset(machine_memory, 0, sizeof machine_memory);
-    memset(machine_memory + 0x4000, 0xFF, 0x4000);
-    memcpy(machine_memory + 0x8000, rom, sizeof rom);
-    bus_reset_devices();
-    memset(&cpu_state, 0, sizeof cpu_state);
-    cpu_reset();
-    cpu_state.cycles = 8;
-    next_nmi_cycle = NMI_PERIOD;
+    load_rom_image(fopen(image_path, "rb"));
+    load_module_image(nullptr);
+    machine_power_on();
     interp_passages = 0;
     interp_instructions = 0;
 }
@@ -119,26 +110,23 @@ static double run_path(const char* name, int (*run)(uint64_t), double machine_se
            (interp_instructions - instructions) / machine_seconds,
            static_cast<unsigned long long>(state_signature()));
     if (search) {
-        printf("%-12s state %u, depth %u, nodes %u\n", "", machine_memory[0x0206],
-               machine_memory[0x0200],
-               machine_memory[0x16D8] | machine_memory[0x16D9] << 8 | machine_memory[0x16DA] << 16 |
-                   machine_memory[0x16DB] << 24);
+        const uint8_t* nodes = machine_memory + RAM_NODES;
+        printf("%-12s state %u, depth %u, nodes %u\n", "", machine_memory[RAM_STATE],
+               machine_memory[RAM_DEPTH],
+               nodes[0] | nodes[1] << 8 | nodes[2] << 16 | static_cast<uint32_t>(nodes[3]) << 24);
     }
     return factor;
 }
 
-// Reads a 32,768-byte image into rom; returns false when it cannot or when it
-// is not the image the translation was made from.
+// Makes the image the one boot() uses; returns false when it cannot be read or
+// when it is not the image the translation was made from.
 static bool load_image(const char* path, uint64_t digest)
 {
-    FILE* f = fopen(path, "rb");
-    bool ok = f && fread(rom, 1, sizeof rom, f) == sizeof rom;
-    if (f) {
-        fclose(f);
-    }
+    image_path = path;
+    bool ok = load_rom_image(fopen(path, "rb"));
     if (!ok) {
         fprintf(stderr, "bench_machine_speed: cannot read %s\n", path);
-    } else if (rom_digest(rom) != digest) {
+    } else if (rom_digest(machine_memory + ROM_BASE) != digest) {
         fprintf(stderr, "bench_machine_speed: %s is not the image that was translated\n", path);
         ok = false;
     }

@@ -3,10 +3,10 @@
 // prints the node counts with the leaf nodes per second of one core.
 #include "board.h"
 #include "rules.h"
+#include "test_boards.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 // Counts the leaf nodes of the move tree to the depth; the last level is counted
 // from the length of the legal move list.
@@ -24,25 +24,6 @@ static uint64_t perft(const relay_board* board, int depth)
         nodes += perft(&next, depth - 1);
     }
     return nodes;
-}
-
-// Splits a FEN into fen_fields and reads it; returns board_from_fen's result.
-static int load_fen(const char* fen, relay_board* board)
-{
-    int field = 0;
-    int length = 0;
-    std::memset(fen_fields, 0, sizeof fen_fields);
-    for (const char* c = fen; *c != '\0'; c++) {
-        if (*c == ' ') {
-            if (length > 0 && field < FEN_FIELD_SLOTS - 1) {
-                field++;
-                length = 0;
-            }
-        } else if (length < FEN_FIELD_BYTES - 1) {
-            fen_fields[field][length++] = *c;
-        }
-    }
-    return board_from_fen(length > 0 ? field + 1 : field, board);
 }
 
 struct bench_position {

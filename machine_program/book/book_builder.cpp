@@ -4,19 +4,19 @@
 // program takes its book moves from.
 // Usage: book_builder <openings.txt> <kt770.bin>
 #include "board.h"
+#include "machine_interface.h"
 #include "rules.h"
 
 #include <cstdio>
 #include <cstring>
 
-constexpr int MODULE_BYTES = 16384;
 constexpr int MODULE_HEADER_BYTES = 5; // tag "KT77" and the format number
 constexpr uint8_t MODULE_FORMAT = 1;
 constexpr int NODE_BYTES = 5; // from, to, weight, size low, size high
 constexpr uint8_t LIST_END = 0xFF;
 constexpr int MAX_WEIGHT = 255;
 // Every book move takes at least its node and its empty reply list.
-constexpr int BOOK_MAX_NODES = MODULE_BYTES / (NODE_BYTES + 1);
+constexpr int BOOK_MAX_NODES = MODULE_IMAGE_BYTES / (NODE_BYTES + 1);
 constexpr int LINE_BYTES = 1024;
 
 // One move of the tree; node 0 is the start position, whose replies are the root list.
@@ -32,7 +32,7 @@ struct book_node {
 
 static book_node nodes[BOOK_MAX_NODES];
 static int node_count;
-static uint8_t module_image[MODULE_BYTES];
+static uint8_t module_image[MODULE_IMAGE_BYTES];
 static const char* text_path;
 
 // Empties the tree down to the start position's node.
@@ -152,12 +152,6 @@ static int subtree_bytes(int node)
     return bytes;
 }
 
-// Returns the 0x88 number (rank * 16 + file) of a square 0..63.
-static uint8_t square_0x88(uint8_t square)
-{
-    return static_cast<uint8_t>((square >> 3) * 16 + (square & 7));
-}
-
 // Writes the list of the node's replies at offset, each reply followed by its own
 // list, and the list's end byte; returns the offset after it.
 static int write_list(int node, int offset)
@@ -165,8 +159,8 @@ static int write_list(int node, int offset)
     for (int child = nodes[node].first_child; child >= 0; child = nodes[child].next_sibling) {
         int size = subtree_bytes(child);
         int weight = nodes[child].lines < MAX_WEIGHT ? nodes[child].lines : MAX_WEIGHT;
-        module_image[offset + 0] = square_0x88(nodes[child].from);
-        module_image[offset + 1] = square_0x88(nodes[child].to);
+        module_image[offset + 0] = machine_square_of(nodes[child].from);
+        module_image[offset + 1] = machine_square_of(nodes[child].to);
         module_image[offset + 2] = static_cast<uint8_t>(weight);
         module_image[offset + 3] = static_cast<uint8_t>(size & 0xFF);
         module_image[offset + 4] = static_cast<uint8_t>(size >> 8);
@@ -182,9 +176,10 @@ static int build_image()
 {
     // The root list: every first move's subtree and the list's end byte.
     int book_bytes = subtree_bytes(0) - NODE_BYTES;
-    if (MODULE_HEADER_BYTES + book_bytes > MODULE_BYTES) {
+    if (MODULE_HEADER_BYTES + book_bytes > static_cast<int>(MODULE_IMAGE_BYTES)) {
         std::fprintf(stderr, "%s: the book does not fit in the module (%d bytes of %d)\n",
-                     text_path, MODULE_HEADER_BYTES + book_bytes, MODULE_BYTES);
+                     text_path, MODULE_HEADER_BYTES + book_bytes,
+                     static_cast<int>(MODULE_IMAGE_BYTES));
         return 0;
     }
     std::memset(module_image, 0xFF, sizeof module_image);
@@ -239,6 +234,7 @@ int main(int argc, char** argv)
         lines += nodes[child].lines;
     }
     std::printf("book_builder: %d lines, %d book moves, %d of %d bytes\n", lines, node_count - 1,
-                MODULE_HEADER_BYTES + subtree_bytes(0) - NODE_BYTES, MODULE_BYTES);
+                MODULE_HEADER_BYTES + subtree_bytes(0) - NODE_BYTES,
+                static_cast<int>(MODULE_IMAGE_BYTES));
     return 0;
 }

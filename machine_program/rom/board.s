@@ -1,7 +1,7 @@
 ; The position as the system sees it: setting it up, saving it, the legal
 ; moves of the side to move and playing a move for good. The engine rebuilds
-; its piece list and evaluation from the board at $0300 at every entry, so the
-; board, ENGINE_SIDE and the castling cell are the whole position (with ep_sq).
+; its piece list and evaluation from the board at RAM_BOARD at every entry, so
+; the board, RAM_SIDE and RAM_CASTLING are the whole position (with ep_sq).
 .setcpu "65C02"
 .include "engine_zp.inc"
 
@@ -16,11 +16,11 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
 ; Clears the engine's state and sets up the start position.
 ; Clobbers: A, X, Y and the engine's cells.
 .proc engine_init
-    stz REC_PVLEN
-    stz NODES
-    stz NODES+1
-    stz NODES+2
-    stz NODES+3
+    stz RAM_PV_LENGTH
+    stz RAM_NODES
+    stz RAM_NODES+1
+    stz RAM_NODES+2
+    stz RAM_NODES+3
     stz search_mode
     stz cply
     stz sp_lo
@@ -38,17 +38,17 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     ldx #7
 @rank:
     lda start_rank1,x
-    sta BOARD,x
+    sta RAM_BOARD,x
     lda #1
-    sta BOARD+$10,x
+    sta RAM_BOARD+$10,x
     lda #9
-    sta BOARD+$60,x
+    sta RAM_BOARD+$60,x
     lda start_rank8,x
-    sta BOARD+$70,x
+    sta RAM_BOARD+$70,x
     dex
     bpl @rank
     lda #15
-    sta castle
+    sta RAM_CASTLING
     jsr board_sync
     jmp hist_reset
 .endproc
@@ -58,12 +58,12 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
 .proc board_clear
     ldx #127
 @clear:
-    stz BOARD,x
+    stz RAM_BOARD,x
     dex
     bpl @clear
-    stz ENGINE_SIDE
-    stz castle
-    lda #NO_SQUARE
+    stz RAM_SIDE
+    stz RAM_CASTLING
+    lda #OFF_BOARD
     sta ep_sq
     jsr board_sync
     jmp hist_reset
@@ -77,7 +77,7 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     and #$88
     bne @off
     pla
-    sta BOARD,x
+    sta RAM_BOARD,x
     jsr board_sync
     jmp hist_reset
 @off:
@@ -85,15 +85,15 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     rts
 .endproc
 
-; Rebuilds side, piece list, PCODE, PIDX, ev and hz from the board and ENGINE_SIDE.
+; Rebuilds side, piece list, PCODE, PIDX, ev and hz from the board and RAM_SIDE.
 ; A code that is no piece, or a 17th piece of one colour, is taken off the board.
 ; Clobbers: A, X, Y, tmp, tmp2, asave.
 .proc board_sync
-    lda ENGINE_SIDE
+    lda RAM_SIDE
     and #8
     sta side
     ldx #31
-    lda #NO_SQUARE
+    lda #OFF_BOARD
 @clear:
     sta plist,x
     dex
@@ -111,7 +111,7 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     sta tmp2
     ldy #0
 @square:
-    lda BOARD,y
+    lda RAM_BOARD,y
     beq @next
     and #7
     beq @drop
@@ -119,14 +119,14 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     beq @drop
     cmp #6
     bne @other
-    lda BOARD,y         ; a king takes entry 0 or 16 while it is free
+    lda RAM_BOARD,y         ; a king takes entry 0 or 16 while it is free
     and #8
     asl a
     tax
     lda plist,x
     bmi @slot
 @other:
-    lda BOARD,y
+    lda RAM_BOARD,y
     and #8
     bne @black
     ldx tmp
@@ -144,14 +144,14 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     sta plist,x
     txa
     sta PIDX,y
-    lda BOARD,y
+    lda RAM_BOARD,y
     asl a
     sta PCODE,x
     sty asave
-    lda BOARD,y
+    lda RAM_BOARD,y
     jsr pst_add
     ldy asave
-    lda BOARD,y         ; the material counts
+    lda RAM_BOARD,y         ; the material counts
     and #7
     tax
     lda npm
@@ -186,7 +186,7 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
 :   rts
 @drop:
     lda #0
-    sta BOARD,y
+    sta RAM_BOARD,y
     bra @next
 .endproc
 
@@ -260,10 +260,10 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     cpy pcnt
     bcs @done
     jsr load_entry
-    jsr make_move
+    jsr do_move
     jsr moved_king_attacked
     php
-    jsr unmake_move
+    jsr undo_move
     plp
     bcs @skip
     ldy #0
@@ -310,7 +310,7 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     rts
 .endproc
 
-; Makes a legal move for good: board, side (ENGINE_SIDE), castling, en passant,
+; Makes a legal move for good: board, side (RAM_SIDE), castling, en passant,
 ; game history.
 ; In: mv_from, mv_to, mv_promo. Out: carry clear when made, set when the move
 ; is not legal (nothing changes). Clobbers: A, X, Y, engine cells.
@@ -336,16 +336,16 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     bra @find
 @found:
     jsr load_entry
-    jsr make_move
+    jsr do_move
     jsr moved_king_attacked
     bcc @made
-    jsr unmake_move
+    jsr undo_move
 @refuse:
     sec
     rts
 @made:
     lda side
-    sta ENGINE_SIDE
+    sta RAM_SIDE
     jsr hist_push
     clc
     rts
@@ -418,13 +418,13 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
 .proc board_save
     ldx #127
 @copy:
-    lda BOARD,x
+    lda RAM_BOARD,x
     sta SAVE_BOARD,x
     dex
     bpl @copy
-    lda ENGINE_SIDE
+    lda RAM_SIDE
     sta SAVE_SIDE
-    lda castle
+    lda RAM_CASTLING
     sta SAVE_CASTLE
     lda ep_sq
     sta SAVE_EP
@@ -441,13 +441,13 @@ start_rank8: .byte 12, 10, 11, 13, 14, 11, 10, 12
     ldx #127
 @copy:
     lda SAVE_BOARD,x
-    sta BOARD,x
+    sta RAM_BOARD,x
     dex
     bpl @copy
     lda SAVE_SIDE
-    sta ENGINE_SIDE
+    sta RAM_SIDE
     lda SAVE_CASTLE
-    sta castle
+    sta RAM_CASTLING
     lda SAVE_EP
     sta ep_sq
     lda SAVE_HIST_N

@@ -1,6 +1,6 @@
 ; Evaluation: material and placement for the middlegame and for the endgame,
 ; blended by the phase (npm). The middlegame sum (ev) and the endgame sum (one
-; slot per ply) are kept up to date by make_move's calls of pst_add, pst_sub
+; slot per ply) are kept up to date by do_move's calls of pst_add, pst_sub
 ; and pst_shift; eval_stm blends them from the side to move's view, returns
 ; early when that is far outside the window, and else adds the pawn structure
 ; (doubled, isolated and passed pawns), rooks on open files, the bishop pair
@@ -349,7 +349,7 @@ pst_eg:
     sta pstp+1
 .endmacro
 
-; Branches to target unless ev still holds what make_move kept at the ply
+; Branches to target unless ev still holds what do_move kept at the ply
 ; (then the change under way is the move's first one).
 ; In: X cply. Clobbers: A.
 .macro eg_unless_first target
@@ -366,9 +366,9 @@ pst_eg:
 ; (cply, or cply - 1 after a null move, which changes no table), so that
 ; unmaking a move needs nothing. The move's first table change (pst_sub or
 ; pst_shift; pst_add never comes first) writes the whole move's endgame change
-; at once, from the undo record make_move has written by then (m_piece,
+; at once, from the undo record do_move has written by then (m_piece,
 ; the captured square, m_kind, u_cap, and ev in u_evlo/u_evhi); it is told by ev still
-; holding what make_move kept (a later change that left ev as it was would
+; holding what do_move kept (a later change that left ev as it was would
 ; only write the same slot again). The root's slot (0) is summed from the
 ; board once per root position, known by its hash and ev.
 
@@ -648,14 +648,14 @@ pst_eg:
     rts
 .endproc
 
-; Makes slot 0 the root's (the position make_move at ply 0 starts from) unless
+; Makes slot 0 the root's (the position do_move at ply 0 starts from) unless
 ; it is already: the board summed, then each square the move under way
 ; changes put back as it was before the move (by the undo record, whatever
-; make_move has done to the board by now).
+; do_move has done to the board by now).
 ; In: the undo record at ply 0, m_piece, m_from, m_to, m_kind, the captured square.
 ; Out: slot 0. Clobbers: A, Y, pep, e_acc, e_v.
 .proc eg_root
-    lda u_h0            ; the root's hash and ev, kept by make_move
+    lda u_h0            ; the root's hash and ev, kept by do_move
     cmp eg_tag
     bne @sum
     lda u_h1
@@ -727,7 +727,7 @@ pst_eg:
 ; Takes the piece on the board at square Y out of e_acc.
 ; Clobbers: A, pep; Y comes back.
 .proc eg_unsquare
-    lda BOARD,y
+    lda RAM_BOARD,y
     eg_point
     sec
     eg_acc sbc
@@ -742,7 +742,7 @@ pst_eg:
     stz e_acc+1
     ldy #$77
 @square:
-    lda BOARD,y
+    lda RAM_BOARD,y
     beq @next
     eg_point
     clc
@@ -777,7 +777,7 @@ pst_eg:
 ; open files, the bishop pair and the kings' shelter; 0 when neither side can
 ; mate (bare kings, or one minor piece alone). Outside the search (cply 0)
 ; there is no window and the endgame sum comes from the board.
-; In: ev, the endgame slots, side, npm, pawns, plist, BOARD, cply and the
+; In: ev, the endgame slots, side, npm, pawns, plist, RAM_BOARD, cply and the
 ; window at cply. Out: A low byte, X high byte.
 ; Clobbers: Y, t16, tmp, tmp2, asave, the eval cells.
 .proc eval_stm
@@ -965,7 +965,7 @@ pst_eg:
     .local other, next
     ldy plist+i
     bmi next
-    lda BOARD,y
+    lda RAM_BOARD,y
     cmp #pawn
     bne other
     lda filebit,y
@@ -990,7 +990,7 @@ next:
 
 ; Adds the pawn structure (doubled and isolated pawns, passed pawns), the
 ; rooks on open and half-open files and the bishop pair to t16, white's view.
-; In: plist, BOARD, npm, e_k. Out: t16. Clobbers: A, X, Y, tmp, tmp2, asave,
+; In: plist, RAM_BOARD, npm, e_k. Out: t16. Clobbers: A, X, Y, tmp, tmp2, asave,
 ; the eval cells.
 .proc pawn_terms
     stz e_wpf
@@ -1121,7 +1121,7 @@ next:
 ; view: pawns on the files pawn_terms found free, and in the endgame the
 ; others by a look at the board.
 ; Called inside the search only (it looks at the mailbox on the way).
-; In: plist, BOARD, e_wfree, e_bfree, e_endg, e_k. Out: t16.
+; In: plist, RAM_BOARD, e_wfree, e_bfree, e_endg, e_k. Out: t16.
 ; Clobbers: A, X, Y, tmp, tmp2, asave.
 .proc passed_pawns
     lda e_k
@@ -1133,7 +1133,7 @@ next:
 @white:
     ldy plist,x
     bmi @wnext
-    lda BOARD,y
+    lda RAM_BOARD,y
     cmp #1
     bne @wnext
     lda filebit,y
@@ -1168,7 +1168,7 @@ next:
 @black:
     ldy plist,x
     bmi @bnext
-    lda BOARD,y
+    lda RAM_BOARD,y
     cmp #9
     bne @bnext
     lda filebit,y
@@ -1215,13 +1215,13 @@ next:
     and #$88
     bne @passed
     ldy asave
-    lda BOARD,y
+    lda RAM_BOARD,y
     cmp tmp2
     beq @blocked
-    lda BOARD-1,y       ; the file towards a (off the board on the a-file: the
+    lda RAM_BOARD-1,y       ; the file towards a (off the board on the a-file: the
     cmp tmp2            ; previous rank's h-file twin, never a pawn)
     beq @blocked
-    lda BOARD+1,y       ; the file towards h (on the h-file: an off-board twin)
+    lda RAM_BOARD+1,y       ; the file towards h (on the h-file: an off-board twin)
     cmp tmp2
     beq @blocked
     lda asave
@@ -1237,7 +1237,7 @@ next:
 ; Counts the pawns sheltering a king on its wing (files a-c and f-h of its
 ; home rank): SHELTER_NEAR for each pawn of its own on the three squares in
 ; front of it, SHELTER_FAR on the three next ones; white's minus black's.
-; In: plist, BOARD. Out: e_v (int16). Clobbers: A, Y, tmp.
+; In: plist, RAM_BOARD. Out: e_v (int16). Clobbers: A, Y, tmp.
 .proc pawn_shelter
     stz e_v
     stz e_v+1
@@ -1264,42 +1264,42 @@ next:
     lda shelter_wing,y
     beq @done
     ldy plist+16
-    lda BOARD-$11,y
+    lda RAM_BOARD-$11,y
     cmp #9
     bne :+
     lda tmp
     clc
     adc #SHELTER_NEAR
     sta tmp
-:   lda BOARD-$10,y
+:   lda RAM_BOARD-$10,y
     cmp #9
     bne :+
     lda tmp
     clc
     adc #SHELTER_NEAR
     sta tmp
-:   lda BOARD-$0F,y
+:   lda RAM_BOARD-$0F,y
     cmp #9
     bne :+
     lda tmp
     clc
     adc #SHELTER_NEAR
     sta tmp
-:   lda BOARD-$21,y
+:   lda RAM_BOARD-$21,y
     cmp #9
     bne :+
     lda tmp
     clc
     adc #SHELTER_FAR
     sta tmp
-:   lda BOARD-$20,y
+:   lda RAM_BOARD-$20,y
     cmp #9
     bne :+
     lda tmp
     clc
     adc #SHELTER_FAR
     sta tmp
-:   lda BOARD-$1F,y
+:   lda RAM_BOARD-$1F,y
     cmp #9
     bne :+
     lda tmp
@@ -1316,21 +1316,21 @@ next:
 @done:
     rts
 @row:                   ; white's pawns in front of the king (Y)
-    lda BOARD+$0F,y
+    lda RAM_BOARD+$0F,y
     cmp #1
     bne :+
     lda tmp
     clc
     adc #SHELTER_NEAR
     sta tmp
-:   lda BOARD+$10,y
+:   lda RAM_BOARD+$10,y
     cmp #1
     bne :+
     lda tmp
     clc
     adc #SHELTER_NEAR
     sta tmp
-:   lda BOARD+$11,y
+:   lda RAM_BOARD+$11,y
     cmp #1
     bne :+
     lda tmp
@@ -1339,21 +1339,21 @@ next:
     sta tmp
 :   rts
 @row_far:
-    lda BOARD+$1F,y
+    lda RAM_BOARD+$1F,y
     cmp #1
     bne :+
     lda tmp
     clc
     adc #SHELTER_FAR
     sta tmp
-:   lda BOARD+$20,y
+:   lda RAM_BOARD+$20,y
     cmp #1
     bne :+
     lda tmp
     clc
     adc #SHELTER_FAR
     sta tmp
-:   lda BOARD+$21,y
+:   lda RAM_BOARD+$21,y
     cmp #1
     bne :+
     lda tmp

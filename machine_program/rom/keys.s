@@ -120,13 +120,33 @@
         rts
 .endproc
 
+; The index i (1..8) of the coordinate key k: the key of file i, rank i and
+; piece type i (pawn 1 .. king 6) in the machine's interface; 0 for other keys.
+.define COORDINATE_INDEX(k) ((k) = KEY_COORDINATE_1) + ((k) = KEY_COORDINATE_2) * 2 + ((k) = KEY_COORDINATE_3) * 3 + ((k) = KEY_COORDINATE_4) * 4 + ((k) = KEY_COORDINATE_5) * 5 + ((k) = KEY_COORDINATE_6) * 6 + ((k) = KEY_COORDINATE_7) * 7 + ((k) = KEY_COORDINATE_8) * 8
+
+; The tables below are indexed by key & 7: every key of bank 1 is a coordinate
+; key, and the piece types are the coordinate indexes 1..6.
+.repeat 8, line
+key_index .set COORDINATE_INDEX(KEY_FIRST_COORDINATE + line)
+.assert key_index <> 0, error, "the coordinate keys must be keys 8..15, each once"
+.endrepeat
+.assert MACHINE_PAWN = 1 && MACHINE_KING = 6, error, "piece types must be the coordinate indexes 1..6"
+
 .segment "RODATA"
 
 ; bit_mask[i] = 1 << i (files on a sensor row, keys on a key line).
 bit_mask:
         .byte $01, $02, $04, $08, $10, $20, $40, $80
-; By key - 8: e/5/queen, f/6/king, g/7, a/1/pawn, h/8, b/2/knight, c/3/bishop, d/4/rook.
+; By key - 8: the piece type of the key, 0 for the keys of file g and h.
 piece_of_key:
-        .byte 5, 6, 0, 1, 0, 2, 3, 4
+        .repeat 8, line
+key_index .set COORDINATE_INDEX(KEY_FIRST_COORDINATE + line)
+        .byte key_index * (key_index <= MACHINE_KING)
+        .endrepeat
+; By key - 8: the file or rank 0..7 of the key (.lobyte: a key without an index
+; is reported by the .assert above, at the end of the assembly).
 coordinate_of_key:
-        .byte 4, 5, 6, 0, 7, 1, 2, 3
+        .repeat 8, line
+key_index .set COORDINATE_INDEX(KEY_FIRST_COORDINATE + line)
+        .byte .lobyte(key_index - 1)
+        .endrepeat

@@ -1,4 +1,5 @@
-; Making and unmaking moves inside the engine: board, piece list, castling
+; Doing and undoing moves inside the engine (the search's reversible moves;
+; play_move in board.s makes one for good): board, piece list, castling
 ; rights, en-passant square and evaluation, with what a move changes kept in
 ; the per-ply undo arrays of the current ply.
 .setcpu "65C02"
@@ -17,9 +18,9 @@ castle_mask:
 .segment "CODE"
 
 ; Makes a pseudo-legal move and flips the side.
-; In: m_from, m_to, m_kind, cply. Out: board, plist, PCODE, PIDX, castle, ep_sq, ev,
+; In: m_from, m_to, m_kind, cply. Out: board, plist, PCODE, PIDX, RAM_CASTLING, ep_sq, ev,
 ;     hz, hmc, side; undo arrays at cply. Clobbers: A, X, Y, m_piece, tmp, tmp2.
-.proc make_move
+.proc do_move
     ldx cply
     lda m_from
     sta u_from,x
@@ -30,7 +31,7 @@ castle_mask:
     beq :+
     ora #$80
 :   sta u_kind,x
-    lda castle
+    lda RAM_CASTLING
     sta u_castle,x
     lda ep_sq
     sta u_ep,x
@@ -53,13 +54,13 @@ castle_mask:
     lda pawns
     sta u_pawns,x
     ldy m_from
-    lda BOARD,y
+    lda RAM_BOARD,y
     sta m_piece
     ldy m_to
     lda m_kind
     and #KIND_EN_PASSANT
     bne @en_passant
-    lda BOARD,y         ; (the moving piece covers the square taken)
+    lda RAM_BOARD,y         ; (the moving piece covers the square taken)
     sta u_cap,x
     beq @moved
 @take:                  ; A the piece taken, Y its square
@@ -67,7 +68,7 @@ castle_mask:
     lda PIDX,y
     sta u_capidx,x
     tax
-    lda #NO_SQUARE
+    lda #OFF_BOARD
     sta plist,x
     pla
     pha
@@ -87,10 +88,10 @@ castle_mask:
     tya                 ; the pawn taken en passant stands one rank back:
     eor #$10            ; rank 6 -> 5 for white, rank 3 -> 4 for black
     tay
-    lda BOARD,y
+    lda RAM_BOARD,y
     sta u_cap,x
     lda #0
-    sta BOARD,y
+    sta RAM_BOARD,y
     lda u_cap,x
     bra @take
 @moved:
@@ -103,7 +104,7 @@ castle_mask:
     sta PIDX,y
     ldy m_from
     lda #0
-    sta BOARD,y
+    sta RAM_BOARD,y
     lda m_kind
     and #KIND_PROMOTION | KIND_CASTLING
     bne :+
@@ -121,7 +122,7 @@ castle_mask:
     and #7
     ora side
     ldy m_to
-    sta BOARD,y
+    sta RAM_BOARD,y
     pha
     asl a               ; the piece list knows the new piece
     ldx PIDX,y
@@ -132,7 +133,7 @@ castle_mask:
 @same:
     lda m_piece
     ldy m_to
-    sta BOARD,y
+    sta RAM_BOARD,y
     jsr pst_shift
 @placed:
     lda m_kind
@@ -158,16 +159,16 @@ castle_mask:
 @plain:                 ; the piece moves, perhaps taking one
     lda m_piece
     ldy m_to
-    sta BOARD,y
+    sta RAM_BOARD,y
     jsr pst_shift
 @rights:
     ldy m_from
-    lda castle
+    lda RAM_CASTLING
     and castle_mask,y
     ldy m_to
     and castle_mask,y
-    sta castle
-    ldx #NO_SQUARE      ; a double pawn step leaves the square it crossed
+    sta RAM_CASTLING
+    ldx #OFF_BOARD      ; a double pawn step leaves the square it crossed
     lda m_piece
     and #7
     cmp #1
@@ -196,7 +197,7 @@ castle_mask:
     beq @irreversible
     lda u_cap,x
     bne @irreversible
-    lda castle
+    lda RAM_CASTLING
     cmp u_castle,x
     bne @irreversible
     inc hmc
@@ -250,16 +251,16 @@ castle_mask:
     jsr castle_rook_squares
     stx tmp
     sty tmp2
-    lda BOARD,x
-    sta BOARD,y
-    stz BOARD,x
+    lda RAM_BOARD,x
+    sta RAM_BOARD,y
+    stz RAM_BOARD,x
     lda PIDX,x
     sta PIDX,y
     tax
     lda tmp2
     sta plist,x
     ldy tmp2
-    lda BOARD,y
+    lda RAM_BOARD,y
     pha
     ldy tmp
     jsr pst_sub
@@ -268,15 +269,15 @@ castle_mask:
     jmp pst_add
 .endproc
 
-; Puts the castling rook back (ev is restored by unmake_move).
+; Puts the castling rook back (ev is restored by undo_move).
 ; Clobbers: A, X, Y, tmp.
-.proc castle_rook_unmake
+.proc castle_rook_undo
     jsr castle_rook_squares
     stx tmp
-    lda BOARD,y
-    sta BOARD,x
+    lda RAM_BOARD,y
+    sta RAM_BOARD,x
     lda #0
-    sta BOARD,y
+    sta RAM_BOARD,y
     lda PIDX,y
     sta PIDX,x
     tax
@@ -288,7 +289,7 @@ castle_mask:
 ; Takes back the move made at cply and flips the side back.
 ; In: cply, undo arrays. Out: the position before the move.
 ; Clobbers: A, X, Y, m_from, m_to, m_kind, tmp, tmp2.
-.proc unmake_move
+.proc undo_move
     lda side
     eor #8
     sta side
@@ -302,9 +303,9 @@ castle_mask:
     and #KIND_CASTLING | KIND_PROMOTION | KIND_EN_PASSANT
     bne @special
     ldy m_to            ; a plain move or capture, the quick way
-    lda BOARD,y
+    lda RAM_BOARD,y
     ldy m_from
-    sta BOARD,y         ; the piece goes back
+    sta RAM_BOARD,y         ; the piece goes back
     ldy m_to
     ldx PIDX,y
     lda m_from
@@ -315,7 +316,7 @@ castle_mask:
     ldx cply
     ldy m_to
     lda u_cap,x
-    sta BOARD,y         ; the piece taken comes back, or the square empties
+    sta RAM_BOARD,y         ; the piece taken comes back, or the square empties
     beq @state
     lda u_capidx,x
     sta PIDX,y
@@ -327,7 +328,7 @@ castle_mask:
 @special:
     and #KIND_CASTLING
     beq @piece
-    jsr castle_rook_unmake
+    jsr castle_rook_undo
 @piece:
     ldy m_to
     lda m_kind
@@ -341,13 +342,13 @@ castle_mask:
     lsr a
     bra @put
 @same:
-    lda BOARD,y
+    lda RAM_BOARD,y
 @put:
     ldy m_from
-    sta BOARD,y
+    sta RAM_BOARD,y
     ldy m_to
     lda #0
-    sta BOARD,y
+    sta RAM_BOARD,y
     ldx PIDX,y
     lda m_from
     sta plist,x
@@ -367,7 +368,7 @@ castle_mask:
     tay
 @square:
     pla
-    sta BOARD,y
+    sta RAM_BOARD,y
     lda u_capidx,x
     sta PIDX,y
     tax
@@ -380,7 +381,7 @@ castle_mask:
     lda u_pawns,x
     sta pawns
     lda u_castle,x
-    sta castle
+    sta RAM_CASTLING
     lda u_ep,x
     sta ep_sq
     lda u_evlo,x

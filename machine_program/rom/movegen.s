@@ -142,7 +142,7 @@ captured:               ; X = gi
 .endmacro
 
 ; Writes the pseudo-legal moves of the side to move into the current list.
-; In: side, ep_sq, castle, gmode (0 all, 1 captures and queen promotions only),
+; In: side, ep_sq, RAM_CASTLING, gmode (0 all, 1 captures and queen promotions only),
 ;     gincheck (non-zero: no castling), gpoll (non-zero: look at the mailbox
 ;     every fourth piece, every eighth for captures), pf/pt/pk/ps pointing at
 ;     the list. Out: Y = entry count.
@@ -191,7 +191,7 @@ step:
     tax
     and #$88
     bne done
-    lda BOARD,x
+    lda RAM_BOARD,x
     bne occupied
     add_quiet
     bra step
@@ -212,7 +212,7 @@ step:
     tax
     and #$88
     bne done
-    lda BOARD,x
+    lda RAM_BOARD,x
     beq step
     own_piece c, done
     add_capture t
@@ -228,7 +228,7 @@ done:
     tax
     and #$88
     bne done
-    lda BOARD,x
+    lda RAM_BOARD,x
     bne occupied
     add_quiet
     bra done
@@ -247,7 +247,7 @@ done:
     tax
     and #$88
     bne done
-    lda BOARD,x
+    lda RAM_BOARD,x
     beq done
     own_piece c, done
     add_capture t
@@ -258,7 +258,7 @@ done:
 ; the board: the move or the capture.
 .macro leap_moves_inner offset, c, t
     .local occupied, done
-    lda a:BOARD+(offset),x
+    lda a:RAM_BOARD+(offset),x
     bne occupied
     txa
     clc
@@ -284,7 +284,7 @@ done:
 ; inside the board's range (an off-board twin reads as empty).
 .macro leap_captures_inner offset, c, t
     .local done
-    lda a:BOARD+(offset),x
+    lda a:RAM_BOARD+(offset),x
     beq done
     own_piece c, done
     pha
@@ -415,16 +415,16 @@ piece_generator cap_rook_b, 8, 4, 1
 piece_generator cap_queen_b, 8, 5, 1
 piece_generator cap_king_b, 8, 6, 1
 
-; Castling moves of the king on gfrom (rights in castle). The king must not
+; Castling moves of the king on gfrom (rights in RAM_CASTLING). The king must not
 ; be in check (gincheck) and the square it crosses must not be attacked; the
-; square it lands on is tested with every move's legality after make_move.
+; square it lands on is tested with every move's legality after do_move.
 ; In/Out: as gen_moves (Y the next entry). Clobbers: A, X, tmp, tmp2,
 ; attack-test cells.
 .proc gen_castling
     lda gincheck
     beq :+
     rts
-:   lda castle
+:   lda RAM_CASTLING
     ldx side
     beq :+
     lsr a               ; black rights in bits 0-1
@@ -449,8 +449,8 @@ piece_generator cap_king_b, 8, 6, 1
     and #1
     beq @long
     ldx tmp
-    lda BOARD+5,x
-    ora BOARD+6,x
+    lda RAM_BOARD+5,x
+    ora RAM_BOARD+6,x
     bne @long
     lda tmp
     ora #5
@@ -471,9 +471,9 @@ piece_generator cap_king_b, 8, 6, 1
     and #2
     beq @done
     ldx tmp
-    lda BOARD+1,x
-    ora BOARD+2,x
-    ora BOARD+3,x
+    lda RAM_BOARD+1,x
+    ora RAM_BOARD+2,x
+    ora RAM_BOARD+3,x
     bne @done
     lda tmp
     ora #3
@@ -504,7 +504,7 @@ piece_generator cap_king_b, 8, 6, 1
     tax
     and #$88
     bne @captures       ; a pawn on its last rank: its captures fall off the board too
-    lda BOARD,x
+    lda RAM_BOARD,x
     bne @captures
     txa
     and #$70
@@ -530,7 +530,7 @@ piece_generator cap_king_b, 8, 6, 1
     clc
     adc gpush
     tax
-    lda BOARD,x
+    lda RAM_BOARD,x
     bne @captures
     add_quiet
     bra @captures
@@ -546,7 +546,7 @@ piece_generator cap_king_b, 8, 6, 1
     tax
     and #$88
     bne @right
-    lda BOARD,x
+    lda RAM_BOARD,x
     bne :+
     cpx ep_sq
     bne @right
@@ -562,7 +562,7 @@ piece_generator cap_king_b, 8, 6, 1
     tax
     and #$88
     bne @done
-    lda BOARD,x
+    lda RAM_BOARD,x
     bne :+
     cpx ep_sq
     bne @done
@@ -584,7 +584,7 @@ piece_generator cap_king_b, 8, 6, 1
 ; last but one of a black pawn). No capture en passant (cap_en_passant).
 .macro pawn_takes offset, c, promo
     .local done
-    lda a:BOARD+(offset),x
+    lda a:RAM_BOARD+(offset),x
     beq done
     own_piece c, done
     pha
@@ -615,7 +615,7 @@ done:
     tax
     and #$88
     bne done
-    lda BOARD,x
+    lda RAM_BOARD,x
     beq done
     own_piece 8, done
     lda #KIND_CAPTURE
@@ -638,7 +638,7 @@ done:
 seventh:
     cpx #$70
     bcs done
-    lda BOARD+$10,x
+    lda RAM_BOARD+$10,x
     bne takes
     txa
     clc
@@ -665,7 +665,7 @@ done:
 second:
     cpx #$10
     bcc done
-    lda BOARD-$10,x
+    lda RAM_BOARD-$10,x
     bne takes
     txa
     sec
@@ -688,14 +688,14 @@ takes:
     ldx ep_sq
     lda side
     bne @black
-    lda BOARD-$11,x     ; (off-board twins read as empty)
+    lda RAM_BOARD-$11,x     ; (off-board twins read as empty)
     cmp #1
     bne :+
     txa
     sec
     sbc #$11
     jsr @add
-:   lda BOARD-$0F,x
+:   lda RAM_BOARD-$0F,x
     cmp #1
     bne @done
     txa
@@ -703,14 +703,14 @@ takes:
     sbc #$0F
     bra @add
 @black:
-    lda BOARD+$0F,x
+    lda RAM_BOARD+$0F,x
     cmp #9
     bne :+
     txa
     clc
     adc #$0F
     jsr @add
-:   lda BOARD+$11,x
+:   lda RAM_BOARD+$11,x
     cmp #9
     bne @done
     txa
@@ -734,7 +734,7 @@ takes:
     tax
     and #$88
     bne @done
-    lda BOARD,x
+    lda RAM_BOARD,x
     beq @ep
     eor side
     cmp #8
@@ -744,7 +744,7 @@ takes:
     beq @promo
     cmp #$70
     beq @promo
-    lda BOARD,x
+    lda RAM_BOARD,x
     add_capture 1
 @done:
     rts
@@ -810,7 +810,7 @@ takes:
     tax
     and #$88
     bne next
-    lda BOARD,x
+    lda RAM_BOARD,x
     cmp apiece
     bne next
     jmp attacked
@@ -821,7 +821,7 @@ next:
 ; inside the board's range: to attacked when apiece stands there.
 .macro knight_look offset
     .local next
-    lda a:BOARD+(offset),x
+    lda a:RAM_BOARD+(offset),x
     cmp apiece
     bne next
     jmp attacked
@@ -839,7 +839,7 @@ next:
     tax
     and #$88
     bne next
-    lda BOARD,x
+    lda RAM_BOARD,x
     beq step
     cmp apiece
     beq hit
@@ -851,7 +851,7 @@ step:
     tax
     and #$88
     bne next
-    lda BOARD,x
+    lda RAM_BOARD,x
     beq step
 piece:
     eor acol            ; an attacker's type comes out below 8
@@ -878,7 +878,7 @@ next:
     tax
     and #$88
     bne :+
-    lda BOARD,x
+    lda RAM_BOARD,x
     cmp #1
     beq attacked
 :   lda asq
@@ -887,7 +887,7 @@ next:
     tax
     and #$88
     bne knights
-    lda BOARD,x
+    lda RAM_BOARD,x
     cmp #1
     beq attacked
     bra knights
@@ -898,7 +898,7 @@ next:
     tax
     and #$88
     bne :+
-    lda BOARD,x
+    lda RAM_BOARD,x
     cmp #9
     beq attacked
 :   lda asq
@@ -907,7 +907,7 @@ next:
     tax
     and #$88
     bne knights
-    lda BOARD,x
+    lda RAM_BOARD,x
     cmp #9
     beq attacked
     bra knights
@@ -1022,7 +1022,7 @@ k_rays:
     tax
     and #$88
     bne @legal
-    lda BOARD,x
+    lda RAM_BOARD,x
     beq @step
     eor side            ; the opponent's pieces come out below 8
     cmp #5
@@ -1072,7 +1072,7 @@ k_rays:
     rts
 :   sta asq
     ldx m_to
-    lda BOARD,x
+    lda RAM_BOARD,x
     and #7
     sta apiece
     lda m_to
@@ -1103,7 +1103,7 @@ k_rays:
     clc
     adc adv
     tax
-    lda BOARD,x
+    lda RAM_BOARD,x
     beq @ray
     cpx m_to
     beq @yes
@@ -1146,7 +1146,7 @@ k_rays:
     tax
     and #$88
     bne @no
-    lda BOARD,x
+    lda RAM_BOARD,x
     beq @line
     eor side
     cmp #8 + 5

@@ -14,7 +14,7 @@
 ; Decides, after the machine's move was made, whether to ponder: the finished
 ; search's PV must start with that move and go on with a legal reply that is
 ; not a promotion. Sets the pondering flag and starts the hold-off.
-; In: the wait list of the position after the machine's move, RAM_PV, RAM_SHOWN
+; In: the wait list of the position after the machine's move, RAM_PV, RAM_SHOWN_MOVE
 ; Out: ponder_phase, ponder_from, ponder_to, ponder_start, RAM_PONDERING
 ; Clobbers: A, X
 .proc ponder_prepare
@@ -25,10 +25,10 @@
         cmp #9
         bcs @end
         lda RAM_PV
-        cmp RAM_SHOWN
+        cmp RAM_SHOWN_MOVE
         bne @end
         lda RAM_PV + 1
-        cmp RAM_SHOWN + 1
+        cmp RAM_SHOWN_MOVE + 1
         bne @end
         ldx #0
 @find:  cpx wait_count
@@ -186,7 +186,7 @@
         cmp ponder_to
         bne @miss
         stz search_mode         ; ponder hit: the search goes on as the real one
-        lda #STATE_THINKING
+        lda #MACHINE_STATE_THINKING
         sta RAM_STATE
         stz RAM_PONDERING
         lda #PONDER_NONE

@@ -33,18 +33,18 @@ RAM_PAGES = $20         ; $0000-$1FFF
         bne @clear              ; 3
         jsr engine_init
         jsr board_set_start
-        ldx #2
+        ldx #.strlen(MACHINE_SIGNATURE) - 1
 @sign:  lda signature,x
         sta RAM_SIGNATURE,x
         dex
         bpl @sign
         lda #PROGRAM_VERSION
-        sta RAM_VERSION
-        lda #PROGRAM_LEVEL
+        sta RAM_ROM_VERSION
+        lda #ANALYSIS_LEVEL
         sta RAM_LEVEL
         stz RAM_PONDERING
         stz RAM_PV_LENGTH
-        lda #STATE_WAITING
+        lda #MACHINE_STATE_WAITING
         sta RAM_STATE
         lda #NO_SQUARE
         sta last_placed
@@ -72,7 +72,7 @@ RAM_PAGES = $20         ; $0000-$1FFF
 .segment "RODATA"
 
 signature:
-        .byte "Q88"
+        .byte MACHINE_SIGNATURE
 
 .segment "VECTORS"
 

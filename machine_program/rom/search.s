@@ -3,8 +3,8 @@
 ; reductions and a captures-only quiescence search that passes over losing
 ; captures; moves ordered by the previous PV, the hash move, MVV-LVA captures
 ; and promotions, then killers. Repetitions of the path or of the game history
-; score as draws. The search record at $0200 and the node counter are
-; published as the search goes.
+; score as draws. The search record (RAM_DEPTH to RAM_PV) and the node counter
+; are published as the search goes.
 .setcpu "65C02"
 .include "engine_zp.inc"
 
@@ -36,17 +36,17 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
 
 ; Thinks on the position until system_poll asks to stop.
 ; In: search_mode (0 think, 1 ponder). Out: best_from, best_to, best_promo,
-;     carry clear when a move was found; the record at $0200, NODES.
+;     carry clear when a move was found; the record RAM_DEPTH .. RAM_PV, RAM_NODES.
 ; Clobbers: A, X, Y, engine cells.
 .proc search_run
     jsr board_sync
     lda search_mode     ; a ponder search leaves the last record in place
     bne :+
-    stz REC_PVLEN
-:   stz NODES
-    stz NODES+1
-    stz NODES+2
-    stz NODES+3
+    stz RAM_PV_LENGTH
+:   stz RAM_NODES
+    stz RAM_NODES+1
+    stz RAM_NODES+2
+    stz RAM_NODES+3
     stz stopf
     stz stop_pend
     stz iter_done
@@ -55,7 +55,7 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     stz ASP_WIDE
     lda #1
     sta gpoll
-    lda #NO_SQUARE
+    lda #OFF_BOARD
     sta best_from
     lda #1
     sta root_depth
@@ -131,7 +131,7 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     stz gpoll
     stz hash_skip
     lda best_from
-    cmp #NO_SQUARE      ; carry set: no move found
+    cmp #OFF_BOARD      ; carry set: no move found
     rts
 .endproc
 
@@ -165,13 +165,13 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
 ; In: n_alo/n_ahi, n_blo/n_bhi, n_depth at cply. Out: sc, the score from the
 ; side to move's view (0 after a stop). Clobbers: A, X, Y, engine cells.
 .proc negamax
-    inc NODES           ; 6 cycles on 255 nodes out of 256
+    inc RAM_NODES           ; 6 cycles on 255 nodes out of 256
     bne :+
-    inc NODES+1
+    inc RAM_NODES+1
     bne :+
-    inc NODES+2
+    inc RAM_NODES+2
     bne :+
-    inc NODES+3
+    inc RAM_NODES+3
 :   poll_mailbox
     lda stopf
     beq :+
@@ -271,10 +271,10 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     bcc :+
     jmp @exhausted
 :   stz hash_skip       ; the main search keeps the hash for repetitions
-    jsr make_move
+    jsr do_move
     jsr move_was_illegal
     bcc @legal
-    jsr unmake_move
+    jsr undo_move
     poll_mailbox        ; runs of illegal moves (in check) take long
     bra @next
 @legal:
@@ -288,7 +288,7 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     lda u_kind,x
     and #KIND_CAPTURE | KIND_PROMOTION
     bne @searchable
-    jsr unmake_move
+    jsr undo_move
     ldx cply
     bgt16 {FUT_LO,x}, {FUT_HI,x}, {n_bestlo,x}, {n_besthi,x}, :+
     jmp @next
@@ -336,7 +336,7 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     bra @searched
 :   jsr child_full
 @searched:
-    jsr unmake_move
+    jsr undo_move
     stz follow_pv
     poll_mailbox        ; a cut can unwind many plies: the mailbox on the way
     lda stopf
@@ -482,10 +482,10 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     lda n_check,x
     bpl :+
     jsr parent_check
-:   jsr make_move
+:   jsr do_move
     jsr move_was_illegal
     bcc @legal
-    jsr unmake_move
+    jsr undo_move
     poll_mailbox        ; runs of illegal moves (in check) take long
     bra @next
 @legal:
@@ -493,7 +493,7 @@ hist_bonus:  .byte 1, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 
     lda #$FF            ; (a quiescence node only asks for its legality tests)
     sta n_check+1,x
     jsr child_full
-    jsr unmake_move
+    jsr undo_move
     poll_mailbox        ; a cut can unwind many plies: the mailbox on the way
     lda stopf
     beq :+
@@ -964,29 +964,29 @@ window:
 ; score and the pairs, then the new length, so a half-written record never
 ; reads as valid. Clobbers: A, X, Y.
 .proc publish
-    stz REC_PVLEN
+    stz RAM_PV_LENGTH
     lda root_depth
-    sta REC_DEPTH
+    sta RAM_DEPTH
     lda root_sc
-    sta REC_SCORE
+    sta RAM_SCORE
     lda root_sc+1
-    sta REC_SCORE+1
+    sta RAM_SCORE+1
     ldx #0
     ldy #0
 @pair:
     cpx PV_LEN
     bcs @length
     lda PV_FROM,x
-    sta REC_PV,y
+    sta RAM_PV,y
     iny
     lda PV_TO,x
-    sta REC_PV,y
+    sta RAM_PV,y
     iny
     inx
     bra @pair
 @length:
     lda PV_LEN
-    sta REC_PVLEN
+    sta RAM_PV_LENGTH
     rts
 .endproc
 
@@ -1009,7 +1009,7 @@ window:
 .endproc
 
 ; Counts the leaf nodes of the legal move tree to a depth (a check of the
-; move generator and of make/unmake).
+; move generator and of do_move/undo_move).
 ; In: A depth, 1 or more. Out: perft_count (uint32). Clobbers: A, X, Y,
 ; engine cells.
 .proc perft
@@ -1051,7 +1051,7 @@ window:
     bcs @done
     inc n_idx,x
     jsr load_entry
-    jsr make_move
+    jsr do_move
     jsr move_was_illegal
     bcs @undo
     ldx cply
@@ -1076,7 +1076,7 @@ window:
     jsr perft_node
     dec cply
 @undo:
-    jsr unmake_move
+    jsr undo_move
     bra @next
 @done:
     lda n_splo,x
@@ -1113,7 +1113,7 @@ window:
 ; ($80 in tt_from when none); carry set with sc when the node is settled.
 ; Clobbers: A, Y.
 .proc tt_probe
-    lda #NO_SQUARE
+    lda #OFF_BOARD
     sta tt_from
     lda hz
     and #TT_MASK
@@ -1192,7 +1192,7 @@ window:
     and #$3F
     ora tmp
     sta tmp
-:   lda #NO_SQUARE
+:   lda #OFF_BOARD
     sta tt_from
     ldy n_bmi,x
     cpy #$FF
@@ -1373,7 +1373,7 @@ window:
 @history:               ; a quiet move at a deep node: a quarter of its
     lda (pf),y          ; history, 58 at most (below the killers)
     tax
-    lda BOARD,x
+    lda RAM_BOARD,x
     and #7
     tax
     lda hist_row_lo,x
@@ -1562,7 +1562,7 @@ static_hi: .hibytes 0, STATIC_MARGIN, 2 * STATIC_MARGIN
 ; In: X cply, the move in the undo arrays (unmade). Clobbers: A, Y, t16, tmp.
 .proc add_history
     ldy u_from,x
-    lda BOARD,y
+    lda RAM_BOARD,y
     and #7
     tay
     lda hist_row_lo,y
@@ -1648,7 +1648,7 @@ static_hi: .hibytes 0, STATIC_MARGIN, 2 * STATIC_MARGIN
 @piece:
     ldx plist,y
     bmi :+
-    lda BOARD,x
+    lda RAM_BOARD,x
     and #7
     cmp #2
     bcs @go
@@ -1670,7 +1670,7 @@ static_hi: .hibytes 0, STATIC_MARGIN, 2 * STATIC_MARGIN
     sta u_h2,x
     lda hmc
     sta u_hmc,x
-    lda #NO_SQUARE
+    lda #OFF_BOARD
     sta ep_sq
     stz hmc             ; nothing before the pass can repeat
     lda hz
@@ -1752,7 +1752,7 @@ static_hi: .hibytes 0, STATIC_MARGIN, 2 * STATIC_MARGIN
     and #KIND_PROMOTION
     bne @keep
     ldy m_to
-    lda BOARD,y         ; 0 only en passant: a pawn
+    lda RAM_BOARD,y         ; 0 only en passant: a pawn
     and #7
     tay
     ldx cply
@@ -1781,11 +1781,11 @@ static_hi: .hibytes 0, STATIC_MARGIN, 2 * STATIC_MARGIN
     and #KIND_PROMOTION | KIND_EN_PASSANT
     bne @keep
     ldx m_to
-    lda BOARD,x
+    lda RAM_BOARD,x
     and #7
     sta tmp
     ldx m_from
-    lda BOARD,x
+    lda RAM_BOARD,x
     and #7
     cmp tmp
     bcc @keep

@@ -160,7 +160,7 @@
 ; the taken occupancy, and whose destination is the last placed square unless
 ; they castle. A promotion is one entry (its queen); in shown mode only the
 ; shown move is tried.
-; In: A = 0 every legal move, 1 the shown move only (RAM_SHOWN)
+; In: A = 0 every legal move, 1 the shown move only (RAM_SHOWN_MOVE)
 ; Out: match_count 0, 1 or 2 (two or more); when 1: pend_from, pend_to,
 ;      pend_kind, and pend_promo (0, or the shown piece in shown mode)
 ; Clobbers: A, X, Y, sys_tmp, sys_tmp2, sys_tmp3
@@ -189,10 +189,10 @@
         lda sys_tmp3
         beq @test
         lda wait_from,x
-        cmp RAM_SHOWN
+        cmp RAM_SHOWN_MOVE
         bne @next
         lda wait_to,x
-        cmp RAM_SHOWN + 1
+        cmp RAM_SHOWN_MOVE + 1
         bne @next
 @test:  jsr move_fits
         bcc @next
@@ -217,7 +217,7 @@
         stz pend_promo
         lda sys_tmp3
         beq @done
-        lda RAM_SHOWN + 2
+        lda RAM_SHOWN_MOVE + 2
         sta pend_promo
 @done:  rts
 .endproc

@@ -9,12 +9,12 @@
 .include "system.inc"
 .include "engine.inc"
 
-WHITE_PAWN = 1
-BLACK_PAWN = 9
-WHITE_KING = 6
-WHITE_ROOK = 4
-BLACK_KING = 14
-BLACK_ROOK = 12
+WHITE_PAWN = MACHINE_PAWN
+BLACK_PAWN = MACHINE_PAWN + SIDE_BLACK
+WHITE_KING = MACHINE_KING
+WHITE_ROOK = MACHINE_ROOK
+BLACK_KING = MACHINE_KING + SIDE_BLACK
+BLACK_ROOK = MACHINE_ROOK + SIDE_BLACK
 CASTLE_K = 1
 CASTLE_Q = 2
 CASTLE_BK = 4
@@ -34,7 +34,7 @@ CASTLE_BQ = 8
         stz wait_count
         lda #POS_IDLE
         sta pos_step
-        lda #STATE_SETUP
+        lda #MACHINE_STATE_SETUP
         sta RAM_STATE
         rts
 .endproc
@@ -44,7 +44,7 @@ CASTLE_BQ = 8
 ; Out: RAM_STATE = 3
 ; Clobbers: A
 .proc mem_enter
-        lda #STATE_EDIT
+        lda #MACHINE_STATE_EDIT
         sta RAM_STATE
         rts
 .endproc
@@ -116,7 +116,7 @@ CASTLE_BQ = 8
         jsr board_put
         bra @drop
 @side:  lda pos_colour
-        sta ENGINE_SIDE
+        sta RAM_SIDE
         bra @drop
 .endproc
 
@@ -125,41 +125,41 @@ CASTLE_BQ = 8
 ; set-up's captures en passant, the sensors as they stand as the reference,
 ; state 0.
 ; In: the board built
-; Out: ENGINE_CASTLING, setup_ep, the wait list, the reference, RAM_STATE = 0
+; Out: RAM_CASTLING, setup_ep, the wait list, the reference, RAM_STATE = 0
 ; Clobbers: everything
 .proc pos_leave
         stz sys_tmp
-        lda ENGINE_BOARD + $04  ; e1
+        lda RAM_BOARD + $04  ; e1
         cmp #WHITE_KING
         bne @black
-        lda ENGINE_BOARD + $07  ; h1
+        lda RAM_BOARD + $07  ; h1
         cmp #WHITE_ROOK
         bne @white_long
         lda #CASTLE_K
         tsb sys_tmp
 @white_long:
-        lda ENGINE_BOARD + $00  ; a1
+        lda RAM_BOARD + $00  ; a1
         cmp #WHITE_ROOK
         bne @black
         lda #CASTLE_Q
         tsb sys_tmp
-@black: lda ENGINE_BOARD + $74  ; e8
+@black: lda RAM_BOARD + $74  ; e8
         cmp #BLACK_KING
         bne @rights
-        lda ENGINE_BOARD + $77  ; h8
+        lda RAM_BOARD + $77  ; h8
         cmp #BLACK_ROOK
         bne @black_long
         lda #CASTLE_BK
         tsb sys_tmp
 @black_long:
-        lda ENGINE_BOARD + $70  ; a8
+        lda RAM_BOARD + $70  ; a8
         cmp #BLACK_ROOK
         bne @rights
         lda #CASTLE_BQ
         tsb sys_tmp
 @rights:
         lda sys_tmp
-        sta ENGINE_CASTLING
+        sta RAM_CASTLING
         jsr kings_present
         bcc @no_moves
         lda #1                  ; the set-up's right, until the first move
@@ -171,7 +171,7 @@ CASTLE_BQ = 8
         stz legal_stale
 @sensors:
         jsr sensors_reference
-        lda #STATE_WAITING
+        lda #MACHINE_STATE_WAITING
         sta RAM_STATE
         rts
 .endproc
@@ -182,7 +182,7 @@ CASTLE_BQ = 8
 ; square that pawn would have crossed). gen_legal runs with each such
 ; square as the engine's en-passant square and keeps the legal captures; the
 ; engine's square is left empty, so its search never takes one.
-; In: the wait list (X = wait_count), the board, ENGINE_SIDE
+; In: the wait list (X = wait_count), the board, RAM_SIDE
 ; Out: wait_count and the entries, ENGINE_EP = none
 ; Clobbers: everything
 .proc setup_captures
@@ -190,22 +190,22 @@ CASTLE_BQ = 8
         sta sys_tmp2
         lda #7
         sta sys_tmp3            ; file
-@file:  lda ENGINE_SIDE
+@file:  lda RAM_SIDE
         bne @black
         lda #$50                ; white takes on the sixth rank
         ora sys_tmp3
         tax
-        lda ENGINE_BOARD - $10,x
+        lda RAM_BOARD - $10,x
         cmp #BLACK_PAWN
         bne @next
         bra @empty
 @black: lda #$20                ; black takes on the third rank
         ora sys_tmp3
         tax
-        lda ENGINE_BOARD + $10,x
+        lda RAM_BOARD + $10,x
         cmp #WHITE_PAWN
         bne @next
-@empty: lda ENGINE_BOARD,x      ; the square it crossed, where the capture lands
+@empty: lda RAM_BOARD,x      ; the square it crossed, where the capture lands
         bne @next
         stx ENGINE_EP
         jsr gen_legal
@@ -230,7 +230,7 @@ CASTLE_BQ = 8
         txa
         and #$88
         bne @next
-        lda ENGINE_BOARD,x
+        lda RAM_BOARD,x
         cmp #WHITE_KING
         bne @other
         inc sys_tmp2

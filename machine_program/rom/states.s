@@ -16,13 +16,13 @@
 ; Clobbers: everything
 .proc main_loop
 @loop:  lda RAM_STATE
-        cmp #STATE_SHOWING
+        cmp #MACHINE_STATE_SHOWING_MOVE
         beq @showing
-        cmp #STATE_EDIT
+        cmp #MACHINE_STATE_EDIT
         beq @edit
-        cmp #STATE_SETUP
+        cmp #MACHINE_STATE_SETUP
         beq @setup
-        cmp #STATE_PROMOTION
+        cmp #MACHINE_STATE_PROMOTION
         beq @promotion
         jsr waiting_step
         bra @loop
@@ -83,7 +83,7 @@
 
 ; State 2: waits for exactly the shown move on the sensors, makes it, and
 ; goes back to 0, pondering on the expected reply when there is one.
-; In: RAM_STATE = 2, RAM_SHOWN
+; In: RAM_STATE = 2, RAM_SHOWN_MOVE
 ; Out: the next state
 ; Clobbers: everything
 .proc showing_step
@@ -98,7 +98,7 @@
         jsr sensors_accept
         jsr apply_pending
         jsr ponder_prepare      ; the pondering flag comes before state 0
-        lda #STATE_WAITING
+        lda #MACHINE_STATE_WAITING
         sta RAM_STATE
 @end:   rts
 .endproc
@@ -114,7 +114,7 @@
         bcc @sensors
         cmp #KEY_LEAVE_MODE
         bne @end
-        lda #STATE_WAITING
+        lda #MACHINE_STATE_WAITING
         sta RAM_STATE
         lda setup_ep            ; left without a move: the set-up's right lapses
         beq @end
@@ -132,7 +132,7 @@
         lda pend_kind
         and #KIND_PROMOTION
         beq @move
-        lda #STATE_EDIT
+        lda #MACHINE_STATE_EDIT
         jmp ask_promotion
 @move:  jmp apply_pending
 @end:   rts
@@ -146,19 +146,19 @@
         lda pend_kind
         and #KIND_PROMOTION
         beq @move
-        lda #STATE_WAITING
+        lda #MACHINE_STATE_WAITING
         jmp ask_promotion
 @move:  jsr apply_pending
         jmp think_start
 .endproc
 
 ; Asks for the piece of the pending promotion (state 5).
-; In: A = the state to continue as (STATE_WAITING: think after it, STATE_EDIT)
+; In: A = the state to continue as (MACHINE_STATE_WAITING: think after it, MACHINE_STATE_EDIT)
 ; Out: promo_return, RAM_STATE = 5
 ; Clobbers: A
 .proc ask_promotion
         sta promo_return
-        lda #STATE_PROMOTION
+        lda #MACHINE_STATE_PROMOTION
         sta RAM_STATE
         rts
 .endproc
@@ -181,7 +181,7 @@
         sta pend_promo
         jsr apply_pending
         lda promo_return
-        cmp #STATE_EDIT
+        cmp #MACHINE_STATE_EDIT
         bne @think
         sta RAM_STATE
         rts
@@ -197,7 +197,7 @@
 .proc think_start
         lda wait_count
         bne @book
-        lda #STATE_WAITING
+        lda #MACHINE_STATE_WAITING
         sta RAM_STATE
         rts
 @book:  jsr book_pick
@@ -208,22 +208,22 @@
         stz RAM_SCORE + 1
         lda pend_from
         sta RAM_PV
-        sta RAM_SHOWN
+        sta RAM_SHOWN_MOVE
         lda pend_to
         sta RAM_PV + 1
-        sta RAM_SHOWN + 1
-        stz RAM_SHOWN + 2
+        sta RAM_SHOWN_MOVE + 1
+        stz RAM_SHOWN_MOVE + 2
         stz RAM_NODES
         stz RAM_NODES + 1
         stz RAM_NODES + 2
         stz RAM_NODES + 3
         lda #1
         sta RAM_PV_LENGTH
-        lda #STATE_SHOWING
+        lda #MACHINE_STATE_SHOWING_MOVE
         sta RAM_STATE
         rts
 @search:
-        lda #STATE_THINKING
+        lda #MACHINE_STATE_THINKING
         sta RAM_STATE
         stz poll_stop
         stz search_mode
@@ -234,20 +234,20 @@
 ; Shows the move search_run found (state 2), then brings the wait list up to
 ; date when a ponder hit left it behind the board.
 ; In: carry and best_from/best_to/best_promo as search_run returned them
-; Out: RAM_SHOWN and RAM_STATE 2; state 0 when there was no move
+; Out: RAM_SHOWN_MOVE and RAM_STATE 2; state 0 when there was no move
 ; Clobbers: everything
 .proc show_result
         bcs @none
         lda best_from
-        sta RAM_SHOWN
+        sta RAM_SHOWN_MOVE
         lda best_to
-        sta RAM_SHOWN + 1
+        sta RAM_SHOWN_MOVE + 1
         lda best_promo
-        sta RAM_SHOWN + 2
-        lda #STATE_SHOWING
+        sta RAM_SHOWN_MOVE + 2
+        lda #MACHINE_STATE_SHOWING_MOVE
         sta RAM_STATE
         bra @list
-@none:  lda #STATE_WAITING
+@none:  lda #MACHINE_STATE_WAITING
         sta RAM_STATE
 @list:  lda legal_stale
         beq @end

@@ -2,6 +2,7 @@
 // back and its tree walked against the relay's rules and against the text it was
 // built from; book_builder is run on small texts, exact and faulty.
 #include "board.h"
+#include "machine_interface.h"
 #include "rules.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int MODULE_BYTES = 16384;
 constexpr int ROOT_OFFSET = 5;
 
 // Returns the bytes of a file, empty when it cannot be read.
@@ -30,7 +30,7 @@ std::vector<uint8_t> read_bytes(const std::string& path)
 // Returns the square 0..63 of a 0x88 square number, or -1 when it is off the board.
 int square_of_0x88(uint8_t square)
 {
-    return (square & 0x88) != 0 ? -1 : (square >> 4) * 8 + (square & 7);
+    return (square & 0x88) != 0 ? -1 : relay_square_of(square);
 }
 
 // What a walk of the tree found: the weight of every move sequence ("e2e4 e7e5").
@@ -97,7 +97,7 @@ book_walk walk_module(const std::vector<uint8_t>& module)
     relay_board start;
     set_start_position(&start);
     int sum = 0;
-    walk.end_of_root = walk_list(module, ROOT_OFFSET, MODULE_BYTES, start, "", &walk, &sum);
+    walk.end_of_root = walk_list(module, ROOT_OFFSET, MODULE_IMAGE_BYTES, start, "", &walk, &sum);
     return walk;
 }
 
@@ -125,7 +125,7 @@ class BookModule : public testing::Test {
     void SetUp() override
     {
         module = read_bytes(KT770_PATH);
-        ASSERT_EQ(module.size(), static_cast<size_t>(MODULE_BYTES)) << KT770_PATH;
+        ASSERT_EQ(module.size(), static_cast<size_t>(MODULE_IMAGE_BYTES)) << KT770_PATH;
     }
     std::vector<uint8_t> module;
 };
@@ -138,7 +138,7 @@ TEST_F(BookModule, TagFormatAndFill)
     EXPECT_EQ(module[4], 1);
     book_walk walk = walk_module(module);
     ASSERT_GT(walk.end_of_root, ROOT_OFFSET);
-    for (int offset = walk.end_of_root; offset < MODULE_BYTES; offset++) {
+    for (int offset = walk.end_of_root; offset < static_cast<int>(MODULE_IMAGE_BYTES); offset++) {
         ASSERT_EQ(module[offset], 0xFF) << "at " << offset;
     }
 }
@@ -203,7 +203,7 @@ TEST(BookBuilder, WritesTheTreeExactly)
 {
     builder_run run = run_builder("exact", "# two lines\n\ne2e4 e7e5   # open\ne2e4 c7c5\n");
     ASSERT_EQ(run.status, 0) << run.message;
-    ASSERT_EQ(run.module.size(), static_cast<size_t>(MODULE_BYTES));
+    ASSERT_EQ(run.module.size(), static_cast<size_t>(MODULE_IMAGE_BYTES));
     // clang-format off
     const std::vector<uint8_t> expected = {
         'K', 'T', '7', '7', 1,

@@ -3,6 +3,7 @@
 // journal's folder removed or made unusable, standard output closed, standard
 // input closed in the middle of a search.
 #include "relay_process.h"
+#include "test_boards.h"
 
 #include "relay_rules/board.h"
 #include "relay_rules/rules.h"
@@ -34,14 +35,9 @@ static bool legal_in_fen(const std::string& fen, const std::string& bestmove_lin
     char move[16] = {};
     if (sscanf(bestmove_line.c_str(), "bestmove %15s", move) != 1)
         return false;
-    char fields[6][100] = {};
-    int count = sscanf(fen.c_str(), "%99s %99s %99s %99s %99s %99s", fields[0], fields[1],
-                       fields[2], fields[3], fields[4], fields[5]);
-    for (int i = 0; i < count; i++)
-        snprintf(fen_fields[i], FEN_FIELD_BYTES, "%s", fields[i]);
     relay_board board;
     relay_move found;
-    return board_from_fen(count, &board) && find_move(&board, move, &found);
+    return load_fen(fen.c_str(), &board) && find_move(&board, move, &found);
 }
 
 // The relay with copies of both images in a folder of the test's own.

@@ -1,7 +1,7 @@
 // The program's evaluation: colour symmetry, one pair of positions per term
 // (bishop pair, pawn structure, passed pawns, rooks on files, king shelter,
 // known draws) that turns round when the term is switched off, and the endgame
-// sums that make_move keeps by ply, checked against the board at every
+// sums that do_move keeps by ply, checked against the board at every
 // evaluation of a search.
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 namespace {
 
 // Engine cells the checks read (engine_zp.inc).
-constexpr uint16_t ZP_CPLY = 0x4A;
-constexpr uint16_t ZP_EG_HI = 0xD7;                    // endgame sums by slot, high bytes
-constexpr uint16_t RAM_EG_LO = 0x1D18;                 // low bytes
-constexpr uint16_t RAM_NULL_MARKS = 0x1400 + 29 * 24;  // n_null: reached by a null move
+const uint16_t ZP_CPLY = engine_label("cply");
+const uint16_t ZP_EG_HI = engine_label("eg_hi");        // endgame sums by slot, high bytes
+const uint16_t RAM_EG_LO = engine_label("eg_lo");       // low bytes
+const uint16_t RAM_NULL_MARKS = engine_label("n_null"); // reached by a null move
 constexpr uint16_t RAM_BOARD_SIZE = 128;
 
 class EngineEval : public ::testing::Test {
@@ -37,7 +37,7 @@ int evaluate(const relay_board& board)
 int evaluate(const char* fen)
 {
     relay_board board;
-    EXPECT_TRUE(board_from_text(fen, &board)) << fen;
+    EXPECT_TRUE(load_fen(fen, &board)) << fen;
     return evaluate(board);
 }
 
@@ -71,7 +71,7 @@ TEST_F(EngineEval, ColourSwapKeepsTheScore)
     for (const char* fen : swap_rows) {
         SCOPED_TRACE(fen);
         relay_board board;
-        ASSERT_TRUE(board_from_text(fen, &board));
+        ASSERT_TRUE(load_fen(fen, &board));
         EXPECT_EQ(evaluate(board), evaluate(colours_swapped(board)));
     }
 }
@@ -150,7 +150,7 @@ int host_endgame_sum(uint16_t tables)
 {
     int sum = 0;
     for (int sq = 0; sq < RAM_BOARD_SIZE; sq++) {
-        uint8_t code = machine_memory[RAM_BOARD_CELLS + sq];
+        uint8_t code = machine_memory[RAM_BOARD + sq];
         if ((sq & 8) || code == 0) {
             continue;
         }
@@ -207,7 +207,7 @@ TEST_F(EngineEval, EndgameSumsFollowEveryMove)
     for (const char* fen : slot_rows) {
         SCOPED_TRACE(fen);
         relay_board board;
-        ASSERT_TRUE(board_from_text(fen, &board));
+        ASSERT_TRUE(load_fen(fen, &board));
         engine_set_position(board);
         machine_memory[ZP_SEARCH_MODE] = 0;
         machine_memory[RAM_TEST_STOP] = 0;

@@ -1,90 +1,121 @@
 // Host side of the engine tests and benchmark: the test image in the emulator
-// (machine_core's interpreter, with the NMI schedule of the run loop), routine
-// calls through a trap, and positions and moves shared with the relay's rules.
+// (run by machine_run_until of its empty translation: the interpreter with the
+// run loop's NMI schedule), routine calls through a trap, the image's names from
+// its debug file, and positions and moves shared with the relay's rules.
 #include "engine_harness.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 #include "machine_core/bus.h"
 #include "machine_core/cpu.h"
 #include "machine_core/interpreter.h"
 
-static uint8_t rom_image[32768];
-static uint64_t next_nmi_due;
-
-// Runs the machine in the interpreter until the cycle count reaches the
-// deadline, taking the NMI every NMI_PERIOD cycles (the interpreter path of
-// the run loop; the cycle counts are the same as with a translation).
-static void run_until(uint64_t deadline)
+// Reads one field (key=value) of a debug-file line; empty when absent.
+static std::string debug_field(const char* line, const char* key)
 {
-    while (cpu_state.cycles < deadline) {
-        if (cpu_state.cycles >= next_nmi_due) {
-            next_nmi_due += NMI_PERIOD;
-            cpu_nmi();
-        } else {
-            interpret_one();
-        }
+    std::string pattern = std::string(key) + "=";
+    const char* at = strstr(line, pattern.c_str());
+    while (at != nullptr && at != line && at[-1] != ',' && at[-1] != '\t') {
+        at = strstr(at + 1, pattern.c_str());
     }
+    if (at == nullptr) {
+        return "";
+    }
+    at += pattern.size();
+    if (*at == '"') {
+        const char* end = strchr(at + 1, '"');
+        return end ? std::string(at + 1, end) : "";
+    }
+    const char* end = at;
+    while (*end != 0 && *end != ',' && *end != '\n') {
+        end++;
+    }
+    return std::string(at, end);
 }
-static std::map<std::string, uint16_t> labels;
-static bool files_loaded = false;
 
-// Reads the image and the ld65 label file ("al 00ADDR .name" lines).
-static bool load_files()
+// The labels and equates of the modules' outer scopes in the debug file (ld65
+// --dbgfile): each module lists the names it includes, so a name that two
+// modules give different values is left out. Read once, on the first use.
+static const std::map<std::string, uint16_t>& image_names()
 {
-    if (files_loaded) {
-        return true;
+    static std::map<std::string, uint16_t> names;
+    static bool read = false;
+    if (read) {
+        return names;
     }
-    FILE* f = fopen(ENGINE_TEST_ROM, "rb");
+    read = true;
+    FILE* f = fopen(ENGINE_TEST_DBGFILE, "r");
     if (!f) {
-        return false;
+        return names;
     }
-    size_t n = fread(rom_image, 1, sizeof rom_image, f);
-    fclose(f);
-    if (n != sizeof rom_image) {
-        return false;
-    }
-    f = fopen(ENGINE_TEST_LABELS, "r");
-    if (!f) {
-        return false;
-    }
-    char line[256];
+    std::set<std::string> outer_scopes;
+    std::vector<std::pair<std::string, std::pair<std::string, uint16_t>>> symbols;
+    char line[4096];
     while (fgets(line, sizeof line, f)) {
-        unsigned address;
-        char name[200];
-        if (sscanf(line, "al %x .%199s", &address, name) == 2) {
-            labels[name] = static_cast<uint16_t>(address);
+        if (strncmp(line, "scope\t", 6) == 0 && debug_field(line, "parent").empty()) {
+            outer_scopes.insert(debug_field(line, "id"));
+        } else if (strncmp(line, "sym\t", 4) == 0) {
+            std::string type = debug_field(line, "type");
+            std::string value = debug_field(line, "val");
+            if ((type == "lab" || type == "equ") && !value.empty()) {
+                uint16_t v = static_cast<uint16_t>(strtol(value.c_str(), nullptr, 0));
+                symbols.push_back({debug_field(line, "scope"), {debug_field(line, "name"), v}});
+            }
         }
     }
     fclose(f);
-    files_loaded = true;
-    return true;
+    std::set<std::string> ambiguous;
+    for (const auto& [scope, symbol] : symbols) {
+        if (!outer_scopes.count(scope)) {
+            continue;
+        }
+        auto [it, added] = names.insert(symbol);
+        if (!added && it->second != symbol.second) {
+            ambiguous.insert(symbol.first);
+        }
+    }
+    for (const std::string& name : ambiguous) {
+        names.erase(name);
+    }
+    return names;
 }
 
 uint16_t engine_label(const char* name)
 {
-    auto it = labels.find(name);
-    return it == labels.end() ? 0 : it->second;
+    const std::map<std::string, uint16_t>& names = image_names();
+    auto it = names.find(name);
+    return it == names.end() ? 0 : it->second;
 }
+
+const uint16_t ZP_MV_FROM = engine_label("mv_from");
+const uint16_t ZP_MV_TO = engine_label("mv_to");
+const uint16_t ZP_MV_PROMO = engine_label("mv_promo");
+const uint16_t ZP_SEARCH_MODE = engine_label("search_mode");
+const uint16_t ZP_BEST_FROM = engine_label("best_from");
+const uint16_t ZP_BEST_TO = engine_label("best_to");
+const uint16_t ZP_BEST_PROMO = engine_label("best_promo");
+const uint16_t ZP_LEGAL_COUNT = engine_label("legal_count");
+const uint16_t RAM_LEGAL_LIST = engine_label("legal_list");
+const uint16_t RAM_PERFT_COUNT = engine_label("perft_count");
+const uint16_t ZP_HASH = engine_label("hz");
+const uint16_t RAM_TEST_STOP = engine_label("TEST_STOP");
+const uint16_t RAM_TEST_HIT = engine_label("TEST_HIT");
 
 bool engine_boot()
 {
-    if (!load_files()) {
+    if (image_names().empty() || !load_rom_image(fopen(ENGINE_TEST_ROM, "rb"))) {
         return false;
     }
-    memset(machine_memory, 0, sizeof machine_memory);
-    memcpy(machine_memory + 0x8000, rom_image, sizeof rom_image);
-    memset(machine_memory + 0x4000, 0xFF, 0x4000);
-    bus_reset_devices();
-    cpu_state = cpu_record{};
-    cpu_reset();
-    cpu_state.cycles = 8;
-    next_nmi_due = NMI_PERIOD;
+    load_module_image(nullptr);
+    machine_power_on();
     uint16_t idle = engine_label("test_idle");
     for (int i = 0; i < 100 && cpu_state.pc != idle; i++) {
-        run_until(cpu_state.cycles + 10000);
+        machine_run_until(cpu_state.cycles + 10000);
     }
     return cpu_state.pc == idle;
 }
@@ -115,7 +146,7 @@ call_result engine_call(const char* name, uint8_t a, uint8_t x, uint64_t limit_c
     uint64_t start = cpu_state.cycles;
     enter_routine(engine_label(name), a, x);
     while (cpu_state.pc != trap && cpu_state.cycles - start < limit_cycles) {
-        run_until(cpu_state.cycles + slice_cycles);
+        machine_run_until(cpu_state.cycles + slice_cycles);
     }
     return finish(cpu_state.pc == trap, start);
 }
@@ -134,7 +165,7 @@ call_result engine_step_call(const char* name, uint8_t a, uint8_t x, uint64_t li
     }
     // Stepping takes no NMI: move the schedule past the present so that the
     // next run does not take a burst of overdue ones.
-    next_nmi_due = (cpu_state.cycles / NMI_PERIOD + 1) * NMI_PERIOD;
+    next_nmi_cycle = (cpu_state.cycles / NMI_PERIOD + 1) * NMI_PERIOD;
     return finish(cpu_state.pc == trap, start);
 }
 
@@ -149,42 +180,9 @@ bool engine_run_for(uint64_t cycles, uint64_t slice_cycles)
     uint64_t end = cpu_state.cycles + cycles;
     while (cpu_state.pc != trap && cpu_state.cycles < end) {
         uint64_t next = cpu_state.cycles + slice_cycles;
-        run_until(next < end ? next : end);
+        machine_run_until(next < end ? next : end);
     }
     return cpu_state.pc == trap;
-}
-
-bool board_from_text(const char* fen, relay_board* board)
-{
-    int count = 0;
-    const char* p = fen;
-    while (*p && count < FEN_FIELD_SLOTS) {
-        while (*p == ' ') {
-            p++;
-        }
-        if (!*p) {
-            break;
-        }
-        int n = 0;
-        while (p[n] && p[n] != ' ' && n < FEN_FIELD_BYTES - 1) {
-            fen_fields[count][n] = p[n];
-            n++;
-        }
-        fen_fields[count][n] = 0;
-        p += n;
-        count++;
-    }
-    return board_from_fen(count, board) != 0;
-}
-
-uint8_t square_0x88(int square)
-{
-    return static_cast<uint8_t>((square >> 3) * 16 + (square & 7));
-}
-
-int square_64(uint8_t square)
-{
-    return (square >> 4) * 8 + (square & 7);
 }
 
 void engine_set_position(const relay_board& board)
@@ -193,23 +191,20 @@ void engine_set_position(const relay_board& board)
     for (int sq = 0; sq < 64; sq++) {
         int piece = board.squares[sq];
         if (piece) {
-            uint8_t code = static_cast<uint8_t>(piece > 0 ? piece : (-piece) | 8);
-            engine_call("board_put", code, square_0x88(sq), 1000000);
+            engine_call("board_put", machine_piece_code(piece), machine_square_of(sq), 1000000);
         }
     }
-    machine_memory[RAM_CASTLING_CELL] = static_cast<uint8_t>(board.castling);
-    machine_memory[RAM_SIDE_CELL] = board.side ? 0 : 8;
+    machine_memory[RAM_CASTLING] = static_cast<uint8_t>(board.castling);
+    machine_memory[RAM_SIDE] = board.side ? 0 : SIDE_BLACK;
 }
 
 void engine_get_position(relay_board* board)
 {
     for (int sq = 0; sq < 64; sq++) {
-        uint8_t code = machine_memory[RAM_BOARD_CELLS + square_0x88(sq)];
-        int type = code & 7;
-        board->squares[sq] = static_cast<int8_t>(code & 8 ? -type : type);
+        board->squares[sq] = relay_piece_of(machine_memory[RAM_BOARD + machine_square_of(sq)]);
     }
-    board->side = machine_memory[RAM_SIDE_CELL] ? 0 : 1;
-    board->castling = machine_memory[RAM_CASTLING_CELL];
+    board->side = machine_memory[RAM_SIDE] ? 0 : 1;
+    board->castling = machine_memory[RAM_CASTLING];
     board->ep = -1;
 }
 
@@ -231,8 +226,8 @@ std::vector<relay_move> engine_legal_moves()
     int count = machine_memory[ZP_LEGAL_COUNT];
     for (int i = 0; i < count; i++) {
         const uint8_t* e = machine_memory + RAM_LEGAL_LIST + 4 * i;
-        moves.push_back(relay_move{static_cast<uint8_t>(square_64(e[0])),
-                                   static_cast<uint8_t>(square_64(e[1])), e[2]});
+        moves.push_back(relay_move{static_cast<uint8_t>(relay_square_of(e[0])),
+                                   static_cast<uint8_t>(relay_square_of(e[1])), e[2]});
     }
     std::sort(moves.begin(), moves.end(), move_less);
     return moves;

@@ -1,4 +1,4 @@
-// The program's move generator and make/unmake checked against the relay's
+// The program's move generator and do/undo of moves checked against the relay's
 // rules: perft counts on the reference positions, and the legal-move lists and
 // positions after every move to depth 2 (castling, en passant, promotions).
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ void check_perft(const perft_row& row)
     SCOPED_TRACE(row.fen);
     SCOPED_TRACE(row.depth);
     relay_board board;
-    ASSERT_TRUE(board_from_text(row.fen, &board));
+    ASSERT_TRUE(load_fen(row.fen, &board));
     engine_set_position(board);
     call_result r = engine_call("perft", static_cast<uint8_t>(row.depth), 0, 4000000000ull, 200000);
     ASSERT_TRUE(r.returned);
@@ -95,8 +95,8 @@ std::string move_texts(const std::vector<relay_move>& moves)
 call_result save_and_play(const relay_move& m)
 {
     engine_call("board_save", 0, 0, 100000);
-    machine_memory[ZP_MV_FROM] = square_0x88(m.from);
-    machine_memory[ZP_MV_TO] = square_0x88(m.to);
+    machine_memory[ZP_MV_FROM] = machine_square_of(m.from);
+    machine_memory[ZP_MV_TO] = machine_square_of(m.to);
     machine_memory[ZP_MV_PROMO] = m.promo;
     return engine_call("play_move", 0, 0, 1000000);
 }
@@ -149,7 +149,7 @@ TEST_F(EngineMoves, LegalListsMatchTheRelayToDepthTwo)
         }
         SCOPED_TRACE(row.fen);
         relay_board board;
-        ASSERT_TRUE(board_from_text(row.fen, &board));
+        ASSERT_TRUE(load_fen(row.fen, &board));
         engine_set_position(board);
         int positions = 0;
         compare_tree(board, 2, &positions);
@@ -158,12 +158,12 @@ TEST_F(EngineMoves, LegalListsMatchTheRelayToDepthTwo)
 }
 
 // Engine-internal cells of the move generator (engine_zp.inc).
-constexpr uint16_t ZP_GEN_SP = 0x4B;      // move stack top, 2 bytes
-constexpr uint16_t ZP_GEN_MODE = 0x56;    // 0 every move, 1 captures only
-constexpr uint16_t ZP_GEN_INCHECK = 0x7F; // non-zero: no castling
-constexpr uint16_t ZP_GEN_POLL = 0x80;    // non-zero: look at the mailbox
-constexpr uint16_t RAM_MS_FROM = 0x0800;  // move stack: four arrays of 512
-constexpr uint16_t MS_ENTRIES = 512;
+const uint16_t ZP_GEN_SP = engine_label("sp_lo");         // move stack top, 2 bytes
+const uint16_t ZP_GEN_MODE = engine_label("gmode");       // 0 every move, 1 captures only
+const uint16_t ZP_GEN_INCHECK = engine_label("gincheck"); // non-zero: no castling
+const uint16_t ZP_GEN_POLL = engine_label("gpoll");       // non-zero: look at the mailbox
+const uint16_t RAM_MS_FROM = engine_label("MS_FROM");     // move stack: four arrays
+const uint16_t MS_ENTRIES = engine_label("MOVE_STACK");   // of this many entries
 
 // Runs gen_moves in one mode at move-stack entry 0 and returns its entries
 // as sorted texts "from to kind score" (hex).
@@ -236,7 +236,7 @@ TEST_F(EngineMoves, CapturesOnlyListsAreTheCapturesOfFullLists)
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
         relay_board board;
-        ASSERT_TRUE(board_from_text(fen, &board));
+        ASSERT_TRUE(load_fen(fen, &board));
         engine_set_position(board);
         int positions = 0;
         compare_captures(board, 2, &positions);
@@ -248,7 +248,7 @@ TEST_F(EngineMoves, CapturesOnlyListsAreTheCapturesOfFullLists)
 TEST_F(EngineMoves, PlayMoveRefusesIllegalMoves)
 {
     relay_board board;
-    ASSERT_TRUE(board_from_text("4k3/8/8/8/8/8/4r3/4K2R w K - 0 1", &board));
+    ASSERT_TRUE(load_fen("4k3/8/8/8/8/8/4r3/4K2R w K - 0 1", &board));
     engine_set_position(board);
     struct {
         uint8_t from, to, promo;

@@ -20,7 +20,7 @@ class EngineSearch : public ::testing::Test {
     // Puts the position on the program and starts search_run in a mode.
     void start(const char* fen, uint8_t mode, bool stop_at_once = false, bool hit = false)
     {
-        ASSERT_TRUE(board_from_text(fen, &board));
+        ASSERT_TRUE(load_fen(fen, &board));
         engine_set_position(board);
         machine_memory[ZP_SEARCH_MODE] = mode;
         machine_memory[RAM_TEST_STOP] = stop_at_once ? 1 : 0;
@@ -44,18 +44,18 @@ class EngineSearch : public ::testing::Test {
 // returns the number of pairs that are legal moves in sequence.
 int legal_pv_moves(const relay_board& start, relay_board* end)
 {
-    int length = machine_memory[RAM_REC_PVLEN];
+    int length = machine_memory[RAM_PV_LENGTH];
     relay_board b = start;
     int good = 0;
     for (int i = 0; i < length && i < 8; i++) {
-        uint8_t from = machine_memory[RAM_REC_PV + 2 * i];
-        uint8_t to = machine_memory[RAM_REC_PV + 2 * i + 1];
+        uint8_t from = machine_memory[RAM_PV + 2 * i];
+        uint8_t to = machine_memory[RAM_PV + 2 * i + 1];
         if ((from | to) & 0x88) {
             break;
         }
         bool found = false;
         for (const relay_move& m : relay_legal_moves(b)) {
-            if (m.from == square_64(from) && m.to == square_64(to) &&
+            if (m.from == relay_square_of(from) && m.to == relay_square_of(to) &&
                 (m.promo == 0 || m.promo == 5)) {
                 make_move(&b, &m);
                 found = true;
@@ -106,13 +106,13 @@ TEST_F(EngineSearch, FindsMatesWithTheirDistance)
         ASSERT_FALSE(engine_run_for(3 * 4915200ull));
         stop_and_wait();
         int plies = row.plies > 0 ? row.plies : -row.plies;
-        EXPECT_EQ(read_i16(RAM_REC_SCORE), row.plies > 0 ? 30000 - plies : -(30000 - plies));
+        EXPECT_EQ(read_i16(RAM_SCORE), row.plies > 0 ? 30000 - plies : -(30000 - plies));
         relay_board end;
         ASSERT_EQ(legal_pv_moves(board, &end), plies);
         EXPECT_TRUE(checkmated(end));
         if (row.first_move) {
-            relay_move best{static_cast<uint8_t>(square_64(machine_memory[ZP_BEST_FROM])),
-                            static_cast<uint8_t>(square_64(machine_memory[ZP_BEST_TO])),
+            relay_move best{static_cast<uint8_t>(relay_square_of(machine_memory[ZP_BEST_FROM])),
+                            static_cast<uint8_t>(relay_square_of(machine_memory[ZP_BEST_TO])),
                             machine_memory[ZP_BEST_PROMO]};
             char text[6];
             move_to_text(&best, text);
@@ -128,14 +128,14 @@ TEST_F(EngineSearch, StalematedRootGivesNoMove)
     start("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0);
     ASSERT_TRUE(engine_run_for(4915200));
     EXPECT_EQ(cpu_state.p & 1, 1) << "no move in a stalemate";
-    EXPECT_EQ(machine_memory[RAM_REC_PVLEN], 0);
+    EXPECT_EQ(machine_memory[RAM_PV_LENGTH], 0);
 }
 
 // A position that stood in the game before (with the same side to move) is a
 // draw: a side a queen down goes back to it.
 TEST_F(EngineSearch, RepetitionOfTheGameHistoryIsADraw)
 {
-    ASSERT_TRUE(board_from_text("6k1/5ppp/8/q7/8/8/5PPP/6K1 w - - 0 1", &board));
+    ASSERT_TRUE(load_fen("6k1/5ppp/8/q7/8/8/5PPP/6K1 w - - 0 1", &board));
     engine_set_position(board);
     const uint8_t moves[4][2] = {{0x06, 0x07}, {0x76, 0x77}, {0x07, 0x06}, {0x77, 0x76}};
     for (const auto& m : moves) {
@@ -149,7 +149,7 @@ TEST_F(EngineSearch, RepetitionOfTheGameHistoryIsADraw)
     engine_start("search_run", 0, 0);
     ASSERT_FALSE(engine_run_for(3 * 4915200ull));
     stop_and_wait();
-    EXPECT_EQ(read_i16(RAM_REC_SCORE), 0);
+    EXPECT_EQ(read_i16(RAM_SCORE), 0);
     EXPECT_EQ(machine_memory[ZP_BEST_FROM], 0x06);
     EXPECT_EQ(machine_memory[ZP_BEST_TO], 0x07);
 
@@ -157,7 +157,7 @@ TEST_F(EngineSearch, RepetitionOfTheGameHistoryIsADraw)
     start("6k1/5ppp/8/q7/8/8/5PPP/6K1 w - - 0 1", 0);
     ASSERT_FALSE(engine_run_for(3 * 4915200ull));
     stop_and_wait();
-    EXPECT_LT(read_i16(RAM_REC_SCORE), -700);
+    EXPECT_LT(read_i16(RAM_SCORE), -700);
 }
 
 // The transposition table lives on from one search to the next; the mate
@@ -172,7 +172,7 @@ TEST_F(EngineSearch, MateDistancesStayExactWithTheTableFilled)
             ASSERT_FALSE(engine_run_for(2 * 4915200ull));
             stop_and_wait();
             int plies = row.plies > 0 ? row.plies : -row.plies;
-            EXPECT_EQ(read_i16(RAM_REC_SCORE), row.plies > 0 ? 30000 - plies : -(30000 - plies));
+            EXPECT_EQ(read_i16(RAM_SCORE), row.plies > 0 ? 30000 - plies : -(30000 - plies));
             EXPECT_EQ(legal_pv_moves(board, nullptr), plies);
         }
     }
@@ -202,7 +202,7 @@ TEST_F(EngineSearch, KnownDrawsScoreZero)
         start(row.fen, 0);
         ASSERT_FALSE(engine_run_for(2 * 4915200ull));
         stop_and_wait();
-        int score = read_i16(RAM_REC_SCORE);
+        int score = read_i16(RAM_SCORE);
         if (row.drawn) {
             EXPECT_EQ(score, 0);
         } else {
@@ -227,7 +227,7 @@ TEST_F(EngineSearch, MaterialCountsFromTheSideToMove)
     start("4k3/8/8/8/8/8/8/QQ2K3 b - - 0 1", 0);
     ASSERT_FALSE(engine_run_for(2 * 4915200ull));
     stop_and_wait();
-    EXPECT_LT(read_i16(RAM_REC_SCORE), -1500);
+    EXPECT_LT(read_i16(RAM_SCORE), -1500);
 }
 
 const char* const middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
@@ -236,15 +236,15 @@ TEST_F(EngineSearch, StopAnsweredWithinTwoMilliseconds)
 {
     start(middlegame, 0);
     ASSERT_FALSE(engine_run_for(3 * 4915200ull));
-    EXPECT_GE(machine_memory[RAM_REC_DEPTH], 2);
+    EXPECT_GE(machine_memory[RAM_DEPTH], 2);
     EXPECT_LE(stop_and_wait(), 2 * CYCLES_PER_MS);
     EXPECT_EQ(cpu_state.p & 1, 0);
     relay_board end;
-    int length = machine_memory[RAM_REC_PVLEN];
+    int length = machine_memory[RAM_PV_LENGTH];
     EXPECT_GE(length, 1);
     EXPECT_EQ(legal_pv_moves(board, &end), length);
-    EXPECT_EQ(machine_memory[RAM_REC_PV], machine_memory[ZP_BEST_FROM]);
-    EXPECT_EQ(machine_memory[RAM_REC_PV + 1], machine_memory[ZP_BEST_TO]);
+    EXPECT_EQ(machine_memory[RAM_PV], machine_memory[ZP_BEST_FROM]);
+    EXPECT_EQ(machine_memory[RAM_PV + 1], machine_memory[ZP_BEST_TO]);
     // the search leaves the position as it found it
     relay_board after;
     engine_get_position(&after);
@@ -258,9 +258,9 @@ TEST_F(EngineSearch, StopBeforeDepthOneCompletesDepthOne)
     start(middlegame, 0, true);
     ASSERT_TRUE(engine_run_for(20 * 4915200ull));
     EXPECT_EQ(cpu_state.p & 1, 0);
-    EXPECT_EQ(machine_memory[RAM_REC_DEPTH], 1);
+    EXPECT_EQ(machine_memory[RAM_DEPTH], 1);
     EXPECT_EQ(legal_pv_moves(board, nullptr), 1);
-    EXPECT_GT(read_u32(RAM_NODE_COUNT), 30u);
+    EXPECT_GT(read_u32(RAM_NODES), 30u);
 }
 
 TEST_F(EngineSearch, PonderSearchAbortsAtOnce)
@@ -275,16 +275,16 @@ TEST_F(EngineSearch, PonderHitContinuesTheCount)
     start(middlegame, 1, false, true);
     ASSERT_FALSE(engine_run_for(4915200));
     EXPECT_EQ(machine_memory[ZP_SEARCH_MODE], 0);
-    uint32_t before = read_u32(RAM_NODE_COUNT);
+    uint32_t before = read_u32(RAM_NODES);
     ASSERT_FALSE(engine_run_for(4915200));
-    EXPECT_GT(read_u32(RAM_NODE_COUNT), before);
+    EXPECT_GT(read_u32(RAM_NODES), before);
     stop_and_wait();
     EXPECT_EQ(cpu_state.p & 1, 0);
 
     // a new search counts from 0 again
     start(middlegame, 0, true);
     ASSERT_TRUE(engine_run_for(20 * 4915200ull));
-    EXPECT_LT(read_u32(RAM_NODE_COUNT), before);
+    EXPECT_LT(read_u32(RAM_NODES), before);
 }
 
 // State of the stepped search below.
@@ -306,7 +306,7 @@ void watch_polls(uint16_t pc, uint64_t cycles)
         longest_gap = cycles - last_poll;
     }
     last_poll = cycles;
-    int length = machine_memory[RAM_REC_PVLEN];
+    int length = machine_memory[RAM_PV_LENGTH];
     if (length != 0 && (length > 8 || legal_pv_moves(stepped_board, nullptr) != length)) {
         bad_records++;
     }
@@ -322,7 +322,7 @@ TEST_F(EngineSearch, PollsEveryFiveThousandCyclesAndRecordStaysValid)
                           "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1P2PN2/PB1NBPPP/2RQ1RK1 w - - 0 11"};
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
-        ASSERT_TRUE(board_from_text(fen, &stepped_board));
+        ASSERT_TRUE(load_fen(fen, &stepped_board));
         engine_set_position(stepped_board);
         {
             relay_board seen;

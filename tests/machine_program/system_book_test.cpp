@@ -47,7 +47,7 @@ std::string write_module(const char* tag, const std::vector<book_node>& root)
     std::vector<uint8_t> bytes(tag, tag + 4);
     bytes.push_back(1);
     write_list(root, bytes);
-    bytes.resize(0x4000, 0xFF);
+    bytes.resize(MODULE_IMAGE_BYTES, 0xFF);
     // Tests run as parallel processes, and two suites may run at once on one
     // machine: each test of each process writes a module file of its own.
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -69,13 +69,13 @@ bool ent_gives_book_move()
     bool thought = false;
     key_matrix[0] = 1 << KEY_ENT;
     for (int slice = 0; slice < 24; slice++) {
-        run_cycles(KEY_HOLD / 12);
-        thought = thought || ram(RAM_STATE) == STATE_THINKING;
+        run_cycles(KEY_HOLD_CYCLES / 12);
+        thought = thought || ram(RAM_STATE) == MACHINE_STATE_THINKING;
         if (slice == 11) {
             key_matrix[0] = 0;
         }
     }
-    return !thought && ram(RAM_STATE) == STATE_SHOWING;
+    return !thought && ram(RAM_STATE) == MACHINE_STATE_SHOWING_MOVE;
 }
 
 // The record of a book move: PV length 1 holding it, depth, score and nodes 0.
@@ -87,9 +87,9 @@ void expect_book_record(const char* move)
     EXPECT_EQ(ram(RAM_SCORE), 0);
     EXPECT_EQ(ram(RAM_SCORE + 1), 0);
     EXPECT_EQ(nodes(), 0u);
-    EXPECT_EQ(ram(RAM_PV), ram(RAM_SHOWN));
-    EXPECT_EQ(ram(RAM_PV + 1), ram(RAM_SHOWN + 1));
-    EXPECT_EQ(ram(RAM_SHOWN + 2), 0);
+    EXPECT_EQ(ram(RAM_PV), ram(RAM_SHOWN_MOVE));
+    EXPECT_EQ(ram(RAM_PV + 1), ram(RAM_SHOWN_MOVE + 1));
+    EXPECT_EQ(ram(RAM_SHOWN_MOVE + 2), 0);
 }
 
 TEST(SystemBookReader, FollowsTheGameInTheBook)
@@ -101,22 +101,22 @@ TEST(SystemBookReader, FollowsTheGameInTheBook)
     ASSERT_TRUE(ent_gives_book_move());
     expect_book_record("e2e4");
     sensors_move(&board, 12, 28);
-    ASSERT_TRUE(wait_for_state(STATE_WAITING));
+    ASSERT_TRUE(wait_for_state(MACHINE_STATE_WAITING));
     EXPECT_EQ(ram(RAM_PONDERING), 0);
     relay_move move;
     ASSERT_TRUE(legal_move(&board, "e2e4", &move));
     make_move(&board, &move);
     // The opponent's book move is answered from the book at once.
     ASSERT_TRUE(play_on_machine(&board, "e7e5"));
-    EXPECT_EQ(ram(RAM_STATE), STATE_SHOWING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_SHOWING_MOVE);
     expect_book_record("g1f3");
     // The line ends: the next answer is searched.
     ASSERT_TRUE(legal_move(&board, "g1f3", &move));
     sensors_move(&board, move.from, move.to);
-    ASSERT_TRUE(wait_for_state(STATE_WAITING));
+    ASSERT_TRUE(wait_for_state(MACHINE_STATE_WAITING));
     make_move(&board, &move);
     ASSERT_TRUE(play_on_machine(&board, "b8c6"));
-    EXPECT_EQ(ram(RAM_STATE), STATE_THINKING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
 }
 
 TEST(SystemBookReader, GameReplayedInMemStaysInTheBook)
@@ -128,7 +128,7 @@ TEST(SystemBookReader, GameReplayedInMemStaysInTheBook)
     press(KEY_MEM);
     ASSERT_TRUE(play_on_machine(&board, "e2e4"));
     ASSERT_TRUE(play_on_machine(&board, "e7e5"));
-    press(KEY_LEAVE);
+    press(KEY_LEAVE_MODE);
     ASSERT_TRUE(ent_gives_book_move());
     expect_book_record("g1f3");
 }
@@ -140,7 +140,7 @@ TEST(SystemBookReader, MoveOutOfTheBookIsSearched)
     set_start_position(&board);
     ASSERT_TRUE(machine_start(QUILLONRX_PATH, module.c_str(), BOOT_CYCLES));
     ASSERT_TRUE(play_on_machine(&board, "d2d4"));
-    EXPECT_EQ(ram(RAM_STATE), STATE_THINKING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
 }
 
 TEST(SystemBookReader, ForeignModuleIsNoBook)
@@ -148,7 +148,7 @@ TEST(SystemBookReader, ForeignModuleIsNoBook)
     std::string module = write_module("ABCD", one_line);
     ASSERT_TRUE(machine_start(QUILLONRX_PATH, module.c_str(), BOOT_CYCLES));
     press(KEY_ENT);
-    EXPECT_EQ(ram(RAM_STATE), STATE_THINKING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
 }
 
 TEST(SystemBookReader, NoneAfterPos)
@@ -158,7 +158,7 @@ TEST(SystemBookReader, NoneAfterPos)
     relay_board board;
     ASSERT_TRUE(pos_setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", &board));
     press(KEY_ENT);
-    EXPECT_EQ(ram(RAM_STATE), STATE_THINKING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
 }
 
 TEST(SystemBookReader, RelayGamesWithTheSameMovesGetTheSameChoice)
@@ -184,7 +184,7 @@ TEST(SystemBookReader, RelayGamesWithTheSameMovesGetTheSameChoice)
             if (*history != '\0') {
                 press(KEY_MEM);
                 ASSERT_TRUE(play_on_machine(&board, history));
-                press(KEY_LEAVE);
+                press(KEY_LEAVE_MODE);
             }
             ASSERT_TRUE(ent_gives_book_move());
             if (game == 0) {
@@ -245,8 +245,8 @@ protected:
         EXPECT_EQ(ram(RAM_PV_LENGTH), 1);
         EXPECT_EQ(ram(RAM_DEPTH), 0);
         EXPECT_EQ(nodes(), 0u);
-        EXPECT_EQ(ram(RAM_PV), ram(RAM_SHOWN));
-        EXPECT_EQ(ram(RAM_PV + 1), ram(RAM_SHOWN + 1));
+        EXPECT_EQ(ram(RAM_PV), ram(RAM_SHOWN_MOVE));
+        EXPECT_EQ(ram(RAM_PV + 1), ram(RAM_SHOWN_MOVE + 1));
         relay_move move;
         EXPECT_TRUE(legal_move(&board, shown_text().c_str(), &move)) << shown_text();
     }
@@ -258,9 +258,11 @@ TEST_F(SystemBook, MoveFromTheStartPositionShownAtOnce)
     expect_book_answer();
     // The move is one of the root list's.
     bool found = false;
-    for (int node = 0x4005; node < 0x8000 && machine_memory[node] != 0xFF;
+    for (uint32_t node = MODULE_BASE + 5;
+         node < MODULE_BASE + MODULE_IMAGE_BYTES && machine_memory[node] != 0xFF;
          node += machine_memory[node + 3] | machine_memory[node + 4] << 8) {
-        found = found || (machine_memory[node] == ram(RAM_SHOWN) && machine_memory[node + 1] == ram(RAM_SHOWN + 1));
+        found = found || (machine_memory[node] == ram(RAM_SHOWN_MOVE) &&
+                          machine_memory[node + 1] == ram(RAM_SHOWN_MOVE + 1));
     }
     EXPECT_TRUE(found) << shown_text();
 }
@@ -268,7 +270,7 @@ TEST_F(SystemBook, MoveFromTheStartPositionShownAtOnce)
 TEST_F(SystemBook, AnswersFromTheBookAfterOneE4)
 {
     ASSERT_TRUE(play_on_machine(&board, "e2e4"));
-    ASSERT_EQ(ram(RAM_STATE), STATE_SHOWING);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_SHOWING_MOVE);
     expect_book_answer();
 }
 

@@ -11,40 +11,17 @@
 #include "rules.h"
 #include "translated_rom/run_loop.h"
 
-// Keys of the files, ranks and piece types, entry i for i = 1..8; 0 and 9
-// are the colour keys.
-static const int coordinate_keys[10] = {6, 11, 13, 14, 15, 8, 9, 10, 12, 7};
-// Promotion key by promotion code (2 knight .. 5 queen).
-static const int promotion_keys[6] = {0, 0, 13, 14, 15, 8};
-
-// Reads a whole image file to the address; returns 0 when it is shorter.
-static int load_image(const char* path, uint16_t address, size_t bytes)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return 0;
-    }
-    size_t got = std::fread(machine_memory + address, 1, bytes, file);
-    std::fclose(file);
-    return got == bytes;
-}
-
-// Loads the images, resets devices and CPU like the relay's boot, and runs.
+// Loads the images and powers the machine on like the relay's boot, and runs.
 int machine_start(const char* rom_path, const char* module_path, uint64_t boot_cycles)
 {
-    std::memset(machine_memory, 0, sizeof machine_memory);
-    if (!load_image(rom_path, 0x8000, 0x8000)) {
+    if (!load_rom_image(std::fopen(rom_path, "rb"))) {
         return 0;
     }
-    std::memset(machine_memory + 0x4000, 0xFF, 0x4000);
-    if (module_path != nullptr && !load_image(module_path, 0x4000, 0x4000)) {
+    int module_read = load_module_image(module_path ? std::fopen(module_path, "rb") : nullptr);
+    if (module_path != nullptr && !module_read) {
         return 0;
     }
-    bus_reset_devices();
-    cpu_state = cpu_record{};
-    cpu_reset();
-    cpu_state.cycles = 8;
-    next_nmi_cycle = NMI_PERIOD;
+    machine_power_on();
     relay_board start;
     set_start_position(&start);
     sensors_show(&start);
@@ -62,9 +39,9 @@ void run_cycles(uint64_t cycles)
 void press(int key)
 {
     key_matrix[key >> 3] = static_cast<uint8_t>(key_matrix[key >> 3] | (1 << (key & 7)));
-    run_cycles(KEY_HOLD);
+    run_cycles(KEY_HOLD_CYCLES);
     key_matrix[key >> 3] = 0;
-    run_cycles(KEY_HOLD);
+    run_cycles(KEY_HOLD_CYCLES);
 }
 
 // Reads a byte of the memory image.
@@ -105,74 +82,51 @@ void sensors_move(const relay_board* before, int from, int to)
     int type = piece < 0 ? -piece : piece;
     if (type == PIECE_PAWN && to == before->ep && before->squares[to] == 0) {
         lift(from);
-        run_cycles(SENSOR_PAUSE);
+        run_cycles(SENSOR_PAUSE_CYCLES);
         lift(piece > 0 ? to - 8 : to + 8);
-        run_cycles(SENSOR_PAUSE);
+        run_cycles(SENSOR_PAUSE_CYCLES);
         place(to);
-        run_cycles(SENSOR_PAUSE);
+        run_cycles(SENSOR_PAUSE_CYCLES);
     } else if (before->squares[to] != 0) {
         lift(from);
-        run_cycles(SENSOR_PAUSE);
+        run_cycles(SENSOR_PAUSE_CYCLES);
         lift(to);
-        run_cycles(SENSOR_PAUSE);
+        run_cycles(SENSOR_PAUSE_CYCLES);
         place(to);
-        run_cycles(SENSOR_PAUSE);
+        run_cycles(SENSOR_PAUSE_CYCLES);
     } else if (type == PIECE_KING && (to - from == 2 || from - to == 2)) {
         lift(from);
         place(to);
         lift(to > from ? from + 3 : from - 4);
         place(to > from ? from + 1 : from - 1);
-        run_cycles(SENSOR_PAUSE);
+        run_cycles(SENSOR_PAUSE_CYCLES);
     } else {
         lift(from);
-        run_cycles(SENSOR_PAUSE);
+        run_cycles(SENSOR_PAUSE_CYCLES);
         place(to);
-        run_cycles(SENSOR_PAUSE);
+        run_cycles(SENSOR_PAUSE_CYCLES);
     }
 }
 
 // Polls the state every 5 ms, 100 times at most.
 int wait_for_state(int state)
 {
-    for (int round = 0; round < 100 && ram(0x0206) != state; round++) {
-        run_cycles(POLL);
+    for (int round = 0; round < 100 && ram(RAM_STATE) != state; round++) {
+        run_cycles(POLL_CYCLES);
     }
-    return ram(0x0206) == state;
+    return ram(RAM_STATE) == state;
 }
 
 // Compares the machine's board and side with the record.
 int machine_matches(const relay_board* board)
 {
     for (int square = 0; square < 64; square++) {
-        int piece = board->squares[square];
-        int expected = piece == 0 ? 0 : (piece < 0 ? -piece + 8 : piece);
-        if (ram(0x0300 + square_88(square)) != expected) {
+        if (ram(RAM_BOARD + machine_square_of(square)) !=
+            machine_piece_code(board->squares[square])) {
             return 0;
         }
     }
-    return ram(0x0207) == (board->side == 1 ? 0 : 8);
-}
-
-// Splits a FEN into the relay's fields and reads it.
-int fen_board(const char* fen, relay_board* board)
-{
-    int count = 0;
-    const char* c = fen;
-    while (*c != '\0' && count < FEN_FIELD_SLOTS) {
-        while (*c == ' ') {
-            c++;
-        }
-        if (*c == '\0') {
-            break;
-        }
-        int length = 0;
-        while (*c != '\0' && *c != ' ' && length < FEN_FIELD_BYTES - 1) {
-            fen_fields[count][length++] = *c++;
-        }
-        fen_fields[count][length] = '\0';
-        count++;
-    }
-    return board_from_fen(count, board);
+    return ram(RAM_SIDE) == (board->side == 1 ? 0 : SIDE_BLACK);
 }
 
 // Looks a UCI move up among the legal moves.
@@ -188,21 +142,23 @@ int play_on_machine(relay_board* board, const char* text)
     if (!find_move(board, text, &move)) {
         return 0;
     }
-    int side0 = ram(0x0207);
-    int state0 = ram(0x0206);
+    int side0 = ram(RAM_SIDE);
+    int state0 = ram(RAM_STATE);
     sensors_move(board, move.from, move.to);
     int promoted = 0;
     for (int pass = 0; pass < 600; pass++) {
-        if (ram(0x0206) == STATE_PROMOTION && move.promo != 0 && !promoted) {
+        if (ram(RAM_STATE) == MACHINE_STATE_PROMOTION && move.promo != 0 && !promoted) {
             press(promotion_keys[move.promo]);
             promoted = 1;
         }
-        int state = ram(0x0206);
-        if (ram(0x0207) != side0 || (state0 == STATE_WAITING && (state == STATE_THINKING || state == STATE_SHOWING))) {
+        int state = ram(RAM_STATE);
+        if (ram(RAM_SIDE) != side0 ||
+            (state0 == MACHINE_STATE_WAITING &&
+             (state == MACHINE_STATE_THINKING || state == MACHINE_STATE_SHOWING_MOVE))) {
             make_move(board, &move);
             return 1;
         }
-        run_cycles(POLL);
+        run_cycles(POLL_CYCLES);
     }
     return 0;
 }
@@ -210,12 +166,12 @@ int play_on_machine(relay_board* board, const char* text)
 // Sets a position up through POS exactly as the relay's set-up does.
 int pos_setup(const char* fen, relay_board* board)
 {
-    if (!fen_board(fen, board)) {
+    if (!load_fen(fen, board)) {
         return 0;
     }
     sensors_show(board);
     press(KEY_POS);
-    if (!wait_for_state(STATE_SETUP)) {
+    if (!wait_for_state(MACHINE_STATE_SETUP)) {
         return 0;
     }
     for (int square = 0; square < 64; square++) {
@@ -231,20 +187,8 @@ int pos_setup(const char* fen, relay_board* board)
     }
     press(board->side == 1 ? KEY_WHITE : KEY_BLACK);
     press(KEY_ENT);
-    press(KEY_LEAVE);
-    return wait_for_state(STATE_WAITING);
-}
-
-// rank * 16 + file of a relay square.
-int square_88(int square)
-{
-    return (square >> 3) * 16 + (square & 7);
-}
-
-// rank * 8 + file of a 0x88 square.
-int square_relay(int square88)
-{
-    return (square88 >> 4) * 8 + (square88 & 7);
+    press(KEY_LEAVE_MODE);
+    return wait_for_state(MACHINE_STATE_WAITING);
 }
 
 // Reads the uint32 node counter.
@@ -257,8 +201,8 @@ uint32_t nodes()
 // Writes a machine move as UCI text through the relay's move text.
 std::string machine_move_text(int from88, int to88, int promo)
 {
-    relay_move move{static_cast<uint8_t>(square_relay(from88)), static_cast<uint8_t>(square_relay(to88)),
-                    static_cast<uint8_t>(promo)};
+    relay_move move{static_cast<uint8_t>(relay_square_of(from88)),
+                    static_cast<uint8_t>(relay_square_of(to88)), static_cast<uint8_t>(promo)};
     char text[6];
     move_to_text(&move, text);
     return text;
@@ -267,7 +211,7 @@ std::string machine_move_text(int from88, int to88, int promo)
 // Reads the shown move as UCI text.
 std::string shown_text()
 {
-    return machine_move_text(ram(RAM_SHOWN), ram(RAM_SHOWN + 1), ram(RAM_SHOWN + 2));
+    return machine_move_text(ram(RAM_SHOWN_MOVE), ram(RAM_SHOWN_MOVE + 1), ram(RAM_SHOWN_MOVE + 2));
 }
 
 // Opens and closes the file to see whether it is there.

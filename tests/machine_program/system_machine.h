@@ -6,39 +6,10 @@
 #include <cstdint>
 #include <string>
 #include "board.h"
+#include "machine_interface.h"
+#include "test_boards.h"
 
-constexpr uint64_t KEY_HOLD = 0x48000;     // 60 ms
-constexpr uint64_t SENSOR_PAUSE = 0x30000; // 40 ms
-constexpr uint64_t POLL = 0x6000;          // 5 ms
-
-constexpr uint64_t MS = 4915;              // cycles in a millisecond (rounded down)
-constexpr uint64_t BOOT_CYCLES = 0x168000; // 300 ms
-
-// RAM cells the relay reads.
-constexpr int RAM_DEPTH = 0x0200;
-constexpr int RAM_SCORE = 0x0201;
-constexpr int RAM_STATE = 0x0206;
-constexpr int RAM_SIDE = 0x0207;
-constexpr int RAM_PV_LENGTH = 0x0208;
-constexpr int RAM_PV = 0x0209;
-constexpr int RAM_SHOWN = 0x021E;
-constexpr int RAM_CASTLING = 0x00D6;
-constexpr int RAM_NODES = 0x16D8;
-constexpr int RAM_PONDERING = 0x1EC1;
-
-constexpr int KEY_LEAVE = 0;
-constexpr int KEY_POS = 1;
-constexpr int KEY_MEM = 2;
-constexpr int KEY_ENT = 5;
-constexpr int KEY_WHITE = 6;
-constexpr int KEY_BLACK = 7;
-
-constexpr int STATE_WAITING = 0;
-constexpr int STATE_THINKING = 1;
-constexpr int STATE_SHOWING = 2;
-constexpr int STATE_EDIT = 3;
-constexpr int STATE_SETUP = 4;
-constexpr int STATE_PROMOTION = 5;
+constexpr uint64_t MS = 4915; // cycles in a millisecond (rounded down)
 
 // Loads the ROM (and the module when the path is not null), resets the
 // machine, puts the start position on the sensors and runs the given cycles.
@@ -66,9 +37,6 @@ int wait_for_state(int state);
 // Returns 1 when the machine's board and side to move equal the record's.
 int machine_matches(const relay_board* board);
 
-// Reads a FEN into a record; returns 0 when it does not read.
-int fen_board(const char* fen, relay_board* board);
-
 // Finds a move by its UCI text in the position; returns 0 when it is not legal.
 int legal_move(const relay_board* board, const char* text, relay_move* move);
 
@@ -93,7 +61,3 @@ std::string shown_text();
 
 // Tells whether a file can be opened for reading.
 bool file_exists(const char* path);
-
-// The machine's square (0x88) of a relay square, and back.
-int square_88(int square);
-int square_relay(int square88);

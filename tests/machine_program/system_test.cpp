@@ -30,10 +30,10 @@ protected:
     void think_and_force(uint64_t think_cycles)
     {
         press(KEY_ENT);
-        ASSERT_EQ(ram(RAM_STATE), STATE_THINKING);
+        ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
         run_cycles(think_cycles);
         press(KEY_ENT);
-        ASSERT_TRUE(wait_for_state(STATE_SHOWING));
+        ASSERT_TRUE(wait_for_state(MACHINE_STATE_SHOWING_MOVE));
     }
 
     // Makes the shown move on the sensors and waits for state 0.
@@ -42,7 +42,7 @@ protected:
         relay_move move;
         ASSERT_TRUE(legal_move(&board, shown_text().c_str(), &move)) << shown_text();
         sensors_move(&board, move.from, move.to);
-        ASSERT_TRUE(wait_for_state(STATE_WAITING));
+        ASSERT_TRUE(wait_for_state(MACHINE_STATE_WAITING));
         make_move(&board, &move);
     }
 };
@@ -50,10 +50,11 @@ protected:
 TEST(SystemBoot, ContractStandsWithinAHundredMs)
 {
     ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, 100 * MS));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(machine_memory + 0x0219), 3), "Q88");
-    EXPECT_EQ(ram(0x021C), 2); // raised with each change of the program's behaviour
-    EXPECT_EQ(ram(0x021D), 9);
-    EXPECT_EQ(ram(RAM_STATE), STATE_WAITING);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(machine_memory + RAM_SIGNATURE), 3),
+              MACHINE_SIGNATURE);
+    EXPECT_EQ(ram(RAM_ROM_VERSION), 2); // raised with each change of the program's behaviour
+    EXPECT_EQ(ram(RAM_LEVEL), ANALYSIS_LEVEL);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     EXPECT_EQ(ram(RAM_SIDE), 0);
     EXPECT_EQ(ram(RAM_CASTLING), 15);
     EXPECT_EQ(ram(RAM_PONDERING), 0);
@@ -69,45 +70,45 @@ TEST(SystemBoot, NmiBeforeTheRamClearIsHarmless)
     ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, 0));
     std::memset(machine_memory, 0xA5, 0x2000);
     run_cycles(BOOT_CYCLES);
-    EXPECT_EQ(ram(RAM_STATE), STATE_WAITING);
-    EXPECT_EQ(ram(0x021D), 9);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
+    EXPECT_EQ(ram(RAM_LEVEL), ANALYSIS_LEVEL);
     relay_board start;
     set_start_position(&start);
     EXPECT_TRUE(machine_matches(&start));
     // And the machine works: it answers ENT.
     press(KEY_ENT);
-    EXPECT_EQ(ram(RAM_STATE), STATE_THINKING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
 }
 
 TEST_F(SystemMachine, EntThinksAndEntShowsTheMoveAtOnce)
 {
     press(KEY_ENT);
-    ASSERT_EQ(ram(RAM_STATE), STATE_THINKING);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
     run_cycles(500 * MS);
-    ASSERT_EQ(ram(RAM_STATE), STATE_THINKING);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
     EXPECT_GT(nodes(), 0u);
     // From the press to the shown move: one NMI to see the key, then 2 ms.
     key_matrix[0] = 1 << KEY_ENT;
     uint64_t pressed = cpu_state.cycles;
-    while (ram(RAM_STATE) == STATE_THINKING && cpu_state.cycles - pressed < 50 * MS) {
+    while (ram(RAM_STATE) == MACHINE_STATE_THINKING && cpu_state.cycles - pressed < 50 * MS) {
         run_cycles(MS / 10);
     }
     uint64_t taken = cpu_state.cycles - pressed;
     key_matrix[0] = 0;
-    run_cycles(KEY_HOLD);
-    ASSERT_EQ(ram(RAM_STATE), STATE_SHOWING);
+    run_cycles(KEY_HOLD_CYCLES);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_SHOWING_MOVE);
     EXPECT_LT(taken, 0x2000 + 2 * MS);
     relay_move move;
     ASSERT_TRUE(legal_move(&board, shown_text().c_str(), &move)) << shown_text();
     int length = ram(RAM_PV_LENGTH);
     ASSERT_GE(length, 1);
     ASSERT_LE(length, 8);
-    EXPECT_EQ(ram(RAM_PV), ram(RAM_SHOWN));
-    EXPECT_EQ(ram(RAM_PV + 1), ram(RAM_SHOWN + 1));
+    EXPECT_EQ(ram(RAM_PV), ram(RAM_SHOWN_MOVE));
+    EXPECT_EQ(ram(RAM_PV + 1), ram(RAM_SHOWN_MOVE + 1));
     // Keys mean nothing while the move is shown; only that move is taken.
     press(KEY_ENT);
     press(KEY_MEM);
-    EXPECT_EQ(ram(RAM_STATE), STATE_SHOWING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_SHOWING_MOVE);
     make_shown_move();
     EXPECT_TRUE(machine_matches(&board) || ram(RAM_PONDERING) != 0);
 }
@@ -127,28 +128,28 @@ TEST_F(SystemMachine, ShowingTakesOnlyTheShownMove)
     ASSERT_LT(other, count);
     sensors_move(&board, moves[other].from, moves[other].to);
     run_cycles(100 * MS);
-    EXPECT_EQ(ram(RAM_STATE), STATE_SHOWING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_SHOWING_MOVE);
     EXPECT_EQ(ram(RAM_SIDE), 0);
     // Put it back, then the shown move is taken.
     sensors_show(&board);
-    run_cycles(SENSOR_PAUSE);
+    run_cycles(SENSOR_PAUSE_CYCLES);
     make_shown_move();
-    EXPECT_EQ(ram(RAM_SIDE), 8);
+    EXPECT_EQ(ram(RAM_SIDE), SIDE_BLACK);
 }
 
 TEST_F(SystemMachine, ModesEnterAndLeave)
 {
     press(KEY_MEM);
-    EXPECT_EQ(ram(RAM_STATE), STATE_EDIT);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_EDIT);
     press(KEY_ENT); // no thinking in MEM
-    EXPECT_EQ(ram(RAM_STATE), STATE_EDIT);
-    press(KEY_LEAVE);
-    EXPECT_EQ(ram(RAM_STATE), STATE_WAITING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_EDIT);
+    press(KEY_LEAVE_MODE);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     EXPECT_TRUE(machine_matches(&board));
     press(KEY_POS);
-    EXPECT_EQ(ram(RAM_STATE), STATE_SETUP);
-    press(KEY_LEAVE);
-    EXPECT_EQ(ram(RAM_STATE), STATE_WAITING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_SETUP);
+    press(KEY_LEAVE_MODE);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     // An empty board has no legal move: ENT leaves the machine waiting.
     relay_board empty{};
     empty.side = 1;
@@ -156,17 +157,17 @@ TEST_F(SystemMachine, ModesEnterAndLeave)
     EXPECT_EQ(ram(RAM_CASTLING), 0);
     press(KEY_ENT);
     run_cycles(100 * MS);
-    EXPECT_EQ(ram(RAM_STATE), STATE_WAITING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
 }
 
 TEST_F(SystemMachine, MoveInStateZeroStartsTheAnswer)
 {
     ASSERT_TRUE(play_on_machine(&board, "e2e4"));
-    EXPECT_EQ(ram(RAM_STATE), STATE_THINKING);
-    EXPECT_EQ(ram(RAM_SIDE), 8);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
+    EXPECT_EQ(ram(RAM_SIDE), SIDE_BLACK);
     run_cycles(300 * MS);
     press(KEY_ENT);
-    ASSERT_TRUE(wait_for_state(STATE_SHOWING));
+    ASSERT_TRUE(wait_for_state(MACHINE_STATE_SHOWING_MOVE));
     relay_move move;
     EXPECT_TRUE(legal_move(&board, shown_text().c_str(), &move)) << shown_text();
 }
@@ -175,9 +176,9 @@ TEST_F(SystemMachine, LiftedAndPutBackDoesNothing)
 {
     press(KEY_MEM);
     sensor_board[1] = static_cast<uint8_t>(sensor_board[1] & ~(1 << 4)); // e2 up
-    run_cycles(SENSOR_PAUSE);
+    run_cycles(SENSOR_PAUSE_CYCLES);
     sensor_board[1] = static_cast<uint8_t>(sensor_board[1] | (1 << 4)); // e2 down again
-    run_cycles(SENSOR_PAUSE);
+    run_cycles(SENSOR_PAUSE_CYCLES);
     EXPECT_EQ(ram(RAM_SIDE), 0);
     EXPECT_TRUE(machine_matches(&board));
     // The lifted piece is then moved for real.
@@ -227,17 +228,17 @@ TEST_P(SystemMoves, RecognisedInEditMode)
     ASSERT_TRUE(pos_setup(test.fen, &board));
     ASSERT_TRUE(machine_matches(&board));
     press(KEY_MEM);
-    ASSERT_EQ(ram(RAM_STATE), STATE_EDIT);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_EDIT);
     char moves[64];
     std::snprintf(moves, sizeof moves, "%s", test.moves);
     for (char* text = std::strtok(moves, " "); text != nullptr; text = std::strtok(nullptr, " ")) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(play_on_machine(&board, text));
-        EXPECT_EQ(ram(RAM_STATE), STATE_EDIT);
+        EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_EDIT);
         EXPECT_TRUE(machine_matches(&board));
     }
-    press(KEY_LEAVE);
-    EXPECT_EQ(ram(RAM_STATE), STATE_WAITING);
+    press(KEY_LEAVE_MODE);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SystemMoves, ::testing::ValuesIn(recognition_cases),
@@ -259,16 +260,16 @@ TEST(SystemPromotion, AsksForItsPieceThenAnswers)
     relay_move move;
     ASSERT_TRUE(legal_move(&board, "b7b8r", &move));
     sensors_move(&board, move.from, move.to);
-    run_cycles(POLL);
-    ASSERT_EQ(ram(RAM_STATE), STATE_PROMOTION);
+    run_cycles(POLL_CYCLES);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_PROMOTION);
     press(KEY_ENT); // not a piece key: still asking
-    EXPECT_EQ(ram(RAM_STATE), STATE_PROMOTION);
-    press(15);      // rook
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_PROMOTION);
+    press(KEY_COORDINATE_4); // rook
     make_move(&board, &move);
-    EXPECT_EQ(ram(RAM_STATE), STATE_THINKING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
     press(KEY_ENT);
-    ASSERT_TRUE(wait_for_state(STATE_SHOWING));
-    EXPECT_EQ(ram(0x0300 + 0x71), 4); // the rook on b8
+    ASSERT_TRUE(wait_for_state(MACHINE_STATE_SHOWING_MOVE));
+    EXPECT_EQ(ram(RAM_BOARD + 0x71), 4); // the rook on b8
     EXPECT_TRUE(machine_matches(&board));
 }
 
@@ -300,25 +301,25 @@ TEST(SystemSetup, ColourKeyDropsAnUnfinishedEntry)
 {
     ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, BOOT_CYCLES));
     press(KEY_POS);
-    ASSERT_EQ(ram(RAM_STATE), STATE_SETUP);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_SETUP);
     // White, knight, file c, then a colour key: nothing is put.
     press(KEY_WHITE);
-    press(13);
-    press(14);
+    press(KEY_COORDINATE_2); // knight
+    press(KEY_COORDINATE_3); // file c
     press(KEY_BLACK);
-    press(9);  // king
-    press(8);  // file e
-    press(12); // rank 8
+    press(KEY_COORDINATE_6); // king
+    press(KEY_COORDINATE_5); // file e
+    press(KEY_COORDINATE_8); // rank 8
     press(KEY_ENT);
     press(KEY_WHITE);
-    press(9);
-    press(8);
-    press(11); // rank 1
+    press(KEY_COORDINATE_6);
+    press(KEY_COORDINATE_5);
+    press(KEY_COORDINATE_1); // rank 1
     press(KEY_ENT);
-    press(KEY_LEAVE);
-    ASSERT_EQ(ram(RAM_STATE), STATE_WAITING);
+    press(KEY_LEAVE_MODE);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     relay_board expected;
-    ASSERT_TRUE(fen_board("4k3/8/8/8/8/8/8/4K3 w - - 0 1", &expected));
+    ASSERT_TRUE(load_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1", &expected));
     EXPECT_TRUE(machine_matches(&expected));
 }
 
@@ -329,30 +330,30 @@ TEST(SystemSetup, PositionLookingLikeAMoveIsSetUpNotPlayed)
     ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, BOOT_CYCLES));
     relay_board board;
     const char* fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
-    ASSERT_TRUE(fen_board(fen, &board));
+    ASSERT_TRUE(load_fen(fen, &board));
     sensors_show(&board);
     key_matrix[0] = 1 << KEY_POS;
     for (int slice = 0; slice < 24; slice++) {
-        run_cycles(KEY_HOLD / 12);
-        ASSERT_NE(ram(RAM_STATE), STATE_THINKING);
-        ASSERT_NE(ram(RAM_STATE), STATE_SHOWING);
+        run_cycles(KEY_HOLD_CYCLES / 12);
+        ASSERT_NE(ram(RAM_STATE), MACHINE_STATE_THINKING);
+        ASSERT_NE(ram(RAM_STATE), MACHINE_STATE_SHOWING_MOVE);
         ASSERT_EQ(ram(RAM_SIDE), 0);
         if (slice == 11) {
             key_matrix[0] = 0;
         }
     }
-    ASSERT_EQ(ram(RAM_STATE), STATE_SETUP);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_SETUP);
     ASSERT_TRUE(pos_setup(fen, &board)); // POS again: the set-up starts afresh
     EXPECT_TRUE(machine_matches(&board));
     EXPECT_EQ(ram(RAM_CASTLING), 15);
     run_cycles(200 * MS);
-    EXPECT_EQ(ram(RAM_STATE), STATE_WAITING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     // Black to move thinks and answers with a black move.
     press(KEY_ENT);
-    ASSERT_EQ(ram(RAM_STATE), STATE_THINKING);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
     run_cycles(200 * MS);
     press(KEY_ENT);
-    ASSERT_TRUE(wait_for_state(STATE_SHOWING));
+    ASSERT_TRUE(wait_for_state(MACHINE_STATE_SHOWING_MOVE));
     relay_move move;
     EXPECT_TRUE(legal_move(&board, shown_text().c_str(), &move)) << shown_text();
 }
@@ -377,7 +378,7 @@ void expect_refused(const relay_board& board, int state)
 {
     run_cycles(200 * MS);
     EXPECT_EQ(ram(RAM_STATE), state);
-    EXPECT_EQ(ram(RAM_SIDE), board.side == 1 ? 0 : 8);
+    EXPECT_EQ(ram(RAM_SIDE), board.side == 1 ? 0 : SIDE_BLACK);
     EXPECT_TRUE(machine_matches(&board));
 }
 
@@ -404,9 +405,9 @@ TEST(SystemSetupEnPassant, RefusedWhereNoDoubleStepCanHaveEnded)
         relay_board board;
         ASSERT_TRUE(pos_setup(test.fen, &board));
         press(KEY_MEM);
-        ASSERT_EQ(ram(RAM_STATE), STATE_EDIT);
+        ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_EDIT);
         en_passant_shape(board, test.move);
-        expect_refused(board, STATE_EDIT);
+        expect_refused(board, MACHINE_STATE_EDIT);
     }
 }
 
@@ -422,7 +423,7 @@ TEST(SystemSetupEnPassant, LapsesAfterTheFirstMove)
     ASSERT_TRUE(play_on_machine(&board, "e1e2"));
     ASSERT_TRUE(play_on_machine(&board, "e8e7"));
     en_passant_shape(board, "e5d6");
-    expect_refused(board, STATE_EDIT);
+    expect_refused(board, MACHINE_STATE_EDIT);
 }
 
 TEST(SystemSetupEnPassant, LapsesWhenMemIsLeftWithoutAMove)
@@ -431,15 +432,15 @@ TEST(SystemSetupEnPassant, LapsesWhenMemIsLeftWithoutAMove)
     relay_board board;
     ASSERT_TRUE(pos_setup(setup_d6, &board));
     press(KEY_MEM);
-    press(KEY_LEAVE);
-    ASSERT_EQ(ram(RAM_STATE), STATE_WAITING);
+    press(KEY_LEAVE_MODE);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     en_passant_shape(board, "e5d6");
-    expect_refused(board, STATE_WAITING);
+    expect_refused(board, MACHINE_STATE_WAITING);
     // The other moves stand: put the pawns back and play one.
     sensors_show(&board);
-    run_cycles(SENSOR_PAUSE);
+    run_cycles(SENSOR_PAUSE_CYCLES);
     ASSERT_TRUE(play_on_machine(&board, "e5e6"));
-    EXPECT_EQ(ram(RAM_STATE), STATE_THINKING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
 }
 
 TEST(SystemSetupEnPassant, NewPosGrantsItAgain)
@@ -449,8 +450,8 @@ TEST(SystemSetupEnPassant, NewPosGrantsItAgain)
     ASSERT_TRUE(pos_setup(setup_d6, &board));
     press(KEY_MEM);
     ASSERT_TRUE(play_on_machine(&board, "e1d1"));
-    press(KEY_LEAVE);
-    ASSERT_EQ(ram(RAM_STATE), STATE_WAITING);
+    press(KEY_LEAVE_MODE);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     ASSERT_TRUE(pos_setup(setup_d6, &board));
     press(KEY_MEM);
     ASSERT_TRUE(play_on_machine(&board, "e5d6"));
@@ -466,11 +467,11 @@ TEST(SystemSetupEnPassant, TakenInStateZeroButNeverBySearch)
     ASSERT_TRUE(pos_setup("4k3/8/4b3/3pP3/8/8/5q2/7K w - d6 0 1", &board));
     press(KEY_ENT);
     run_cycles(200 * MS);
-    ASSERT_EQ(ram(RAM_STATE), STATE_WAITING);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     ASSERT_TRUE(machine_matches(&board));
     ASSERT_TRUE(play_on_machine(&board, "e5d6"));
     press(KEY_ENT);
-    ASSERT_TRUE(wait_for_state(STATE_SHOWING));
+    ASSERT_TRUE(wait_for_state(MACHINE_STATE_SHOWING_MOVE));
     EXPECT_TRUE(machine_matches(&board)); // the pawn on d5 is gone
     relay_move move;
     EXPECT_TRUE(legal_move(&board, shown_text().c_str(), &move)) << shown_text();
@@ -479,15 +480,15 @@ TEST(SystemSetupEnPassant, TakenInStateZeroButNeverBySearch)
 TEST_F(SystemMachine, MemReplaysAGame)
 {
     press(KEY_MEM);
-    ASSERT_EQ(ram(RAM_STATE), STATE_EDIT);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_EDIT);
     const char* game[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5c6", "d7c6", "e1g1", "f7f6"};
     for (const char* text : game) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(play_on_machine(&board, text));
-        EXPECT_EQ(ram(RAM_STATE), STATE_EDIT);
+        EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_EDIT);
     }
-    press(KEY_LEAVE);
-    ASSERT_EQ(ram(RAM_STATE), STATE_WAITING);
+    press(KEY_LEAVE_MODE);
+    ASSERT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     EXPECT_TRUE(machine_matches(&board));
     EXPECT_EQ(ram(RAM_CASTLING), 4 | 8);
     think_and_force(300 * MS);
@@ -501,14 +502,14 @@ TEST_F(SystemMachine, NoLegalMoveStaysWaiting)
     ASSERT_TRUE(pos_setup("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", &mated));
     press(KEY_ENT);
     run_cycles(200 * MS);
-    EXPECT_EQ(ram(RAM_STATE), STATE_WAITING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     // A move that mates the machine: taken, and the machine stays waiting.
     ASSERT_TRUE(machine_start(QUILLONRX_PATH, nullptr, BOOT_CYCLES));
     ASSERT_TRUE(pos_setup("7k/8/6K1/8/8/8/8/Q7 w - - 0 1", &mated));
     ASSERT_TRUE(play_on_machine(&mated, "a1a8"));
     run_cycles(200 * MS);
-    EXPECT_EQ(ram(RAM_STATE), STATE_WAITING);
-    EXPECT_EQ(ram(RAM_SIDE), 8);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
+    EXPECT_EQ(ram(RAM_SIDE), SIDE_BLACK);
 }
 
 // A machine that thought on 1. e4 and shows its move; make_machine_move
@@ -517,7 +518,7 @@ class SystemPonder : public SystemMachine {
 protected:
     std::string expected;
     relay_move shown{};
-    uint8_t snapshot[25];
+    uint8_t snapshot[RAM_PV + 16 - RAM_DEPTH];
 
     void SetUp() override
     {
@@ -525,17 +526,17 @@ protected:
         ASSERT_TRUE(play_on_machine(&board, "e2e4"));
         run_cycles(1500 * MS);
         press(KEY_ENT);
-        ASSERT_TRUE(wait_for_state(STATE_SHOWING));
+        ASSERT_TRUE(wait_for_state(MACHINE_STATE_SHOWING_MOVE));
         ASSERT_GE(ram(RAM_PV_LENGTH), 2);
         ASSERT_TRUE(legal_move(&board, shown_text().c_str(), &shown));
-        std::memcpy(snapshot, machine_memory + 0x0200, sizeof snapshot);
+        std::memcpy(snapshot, machine_memory + RAM_DEPTH, sizeof snapshot);
     }
 
     // Makes the shown move as the relay does and reads the expected reply.
     void make_machine_move()
     {
         sensors_move(&board, shown.from, shown.to);
-        ASSERT_TRUE(wait_for_state(STATE_WAITING));
+        ASSERT_TRUE(wait_for_state(MACHINE_STATE_WAITING));
         make_move(&board, &shown);
         ASSERT_NE(ram(RAM_PONDERING), 0);
         read_expected();
@@ -551,8 +552,11 @@ protected:
     // The record, depth to PV, as the finished search left it.
     bool record_unchanged()
     {
-        return std::memcmp(snapshot, machine_memory + 0x0200, 3) == 0 &&
-               std::memcmp(snapshot + 8, machine_memory + 0x0208, 17) == 0;
+        const uint8_t* record = machine_memory + RAM_DEPTH;
+        const int pv_first = RAM_PV_LENGTH - RAM_DEPTH;
+        return std::memcmp(snapshot, record, RAM_SCORE + 2 - RAM_DEPTH) == 0 &&
+               std::memcmp(snapshot + pv_first, record + pv_first, RAM_PV + 16 - RAM_PV_LENGTH) ==
+                   0;
     }
 };
 
@@ -561,9 +565,9 @@ TEST_F(SystemPonder, RecordStandsForAHundredMsThenThePonderSearchRuns)
     // A quiet reply to 1. e4: lift, pause, place, then watch the state closely.
     ASSERT_EQ(board.squares[shown.to], 0);
     sensor_board[shown.from >> 3] = static_cast<uint8_t>(sensor_board[shown.from >> 3] & ~(1 << (shown.from & 7)));
-    run_cycles(SENSOR_PAUSE);
+    run_cycles(SENSOR_PAUSE_CYCLES);
     sensor_board[shown.to >> 3] = static_cast<uint8_t>(sensor_board[shown.to >> 3] | (1 << (shown.to & 7)));
-    while (ram(RAM_STATE) != STATE_WAITING) {
+    while (ram(RAM_STATE) != MACHINE_STATE_WAITING) {
         ASSERT_TRUE(record_unchanged());
         run_cycles(MS / 4);
         ASSERT_LT(cpu_state.cycles, 100000000u);
@@ -577,7 +581,7 @@ TEST_F(SystemPonder, RecordStandsForAHundredMsThenThePonderSearchRuns)
         run_cycles(MS / 4);
     }
     run_cycles(1000 * MS);
-    EXPECT_EQ(ram(RAM_STATE), STATE_WAITING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_WAITING);
     EXPECT_NE(ram(RAM_PONDERING), 0);
     EXPECT_GT(nodes(), 0u);
     EXPECT_FALSE(record_unchanged());
@@ -591,12 +595,12 @@ TEST_F(SystemPonder, HitContinuesTheSearch)
     int depth_before = ram(RAM_DEPTH);
     ASSERT_GT(before, 0u);
     ASSERT_TRUE(play_on_machine(&board, expected.c_str()));
-    EXPECT_EQ(ram(RAM_STATE), STATE_THINKING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
     EXPECT_EQ(ram(RAM_PONDERING), 0);
     EXPECT_GE(nodes(), before);
     EXPECT_GE(ram(RAM_DEPTH), depth_before);
     press(KEY_ENT);
-    ASSERT_TRUE(wait_for_state(STATE_SHOWING));
+    ASSERT_TRUE(wait_for_state(MACHINE_STATE_SHOWING_MOVE));
     relay_move move;
     EXPECT_TRUE(legal_move(&board, shown_text().c_str(), &move)) << shown_text();
     EXPECT_TRUE(machine_matches(&board));
@@ -616,12 +620,12 @@ TEST_F(SystemPonder, OtherMoveStartsANewSearch)
     } while (expected == text && ++other < count);
     ASSERT_LT(other, count);
     ASSERT_TRUE(play_on_machine(&board, text));
-    EXPECT_EQ(ram(RAM_STATE), STATE_THINKING);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_THINKING);
     EXPECT_EQ(ram(RAM_PONDERING), 0);
     EXPECT_LT(nodes(), before);
     run_cycles(200 * MS);
     press(KEY_ENT);
-    ASSERT_TRUE(wait_for_state(STATE_SHOWING));
+    ASSERT_TRUE(wait_for_state(MACHINE_STATE_SHOWING_MOVE));
     relay_move move;
     EXPECT_TRUE(legal_move(&board, shown_text().c_str(), &move)) << shown_text();
     EXPECT_TRUE(machine_matches(&board));
@@ -632,12 +636,12 @@ TEST_F(SystemPonder, KeyAbortsPonderingThenActs)
     make_machine_move();
     run_cycles(500 * MS);
     press(KEY_MEM);
-    EXPECT_EQ(ram(RAM_STATE), STATE_EDIT);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_EDIT);
     EXPECT_EQ(ram(RAM_PONDERING), 0);
     EXPECT_TRUE(machine_matches(&board));
     // The expected reply made in MEM is only made, not answered.
     ASSERT_TRUE(play_on_machine(&board, expected.c_str()));
-    EXPECT_EQ(ram(RAM_STATE), STATE_EDIT);
+    EXPECT_EQ(ram(RAM_STATE), MACHINE_STATE_EDIT);
     EXPECT_TRUE(machine_matches(&board));
 }
 

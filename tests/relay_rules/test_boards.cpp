@@ -1,4 +1,4 @@
-// Helpers of the rules tests: FEN lines into fen_fields, legal moves as texts.
+// Helpers of the tests and benchmarks: FEN lines into fen_fields, legal moves as texts.
 #include "test_boards.h"
 
 #include "rules.h"

@@ -1,5 +1,5 @@
-// Helpers of the rules tests: reading a whole FEN line into a board and listing
-// the legal moves of a board as texts.
+// Helpers of the tests and benchmarks that start from positions: reading a whole
+// FEN line into a board and listing the legal moves of a board as texts.
 #pragma once
 #include "board.h"
 

@@ -6,6 +6,7 @@
 #include "soak_session.h"
 #include "relay_process.h"
 
+#include "test_boards.h"
 #include "relay_rules/board.h"
 #include "relay_rules/rules.h"
 
@@ -55,14 +56,8 @@ static bool board_of(const game_record& game, relay_board* board)
 {
     if (game.fen.empty()) {
         set_start_position(board);
-    } else {
-        std::istringstream words(game.fen);
-        std::string word;
-        int count = 0;
-        while (count < FEN_FIELD_SLOTS && words >> word)
-            snprintf(fen_fields[count++], FEN_FIELD_BYTES, "%s", word.c_str());
-        if (!board_from_fen(count, board))
-            return false;
+    } else if (!load_fen(game.fen.c_str(), board)) {
+        return false;
     }
     for (const std::string& text : game.moves) {
         relay_move move;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "machine_core/interpreter.h"
 #include "machine_core/opcode_table.h"
+#include "machine_interface.h"
 #include "test_machine.h"
 #include "translated_rom/rom_digest.h"
 
@@ -13,11 +14,6 @@ DECLARE_TRANSLATION(rom_empty_path)
 namespace {
 
 constexpr uint64_t SLICE = MACHINE_CLOCK_HZ / 100;
-constexpr uint64_t KEY_HOLD = MACHINE_CLOCK_HZ * 6 / 100;
-constexpr uint64_t SENSOR_PAUSE = MACHINE_CLOCK_HZ * 4 / 100;
-constexpr int KEY_ENT = 5;
-constexpr uint16_t RAM_STATE = 0x0206;
-constexpr uint16_t RAM_SHOWN_MOVE = 0x021E;
 
 uint8_t rom[32768];
 
@@ -112,9 +108,9 @@ class RomLockstep : public testing::Test {
     void press(int key)
     {
         set_key(key, true);
-        run_for(KEY_HOLD);
+        run_for(KEY_HOLD_CYCLES);
         set_key(key, false);
-        run_for(KEY_HOLD);
+        run_for(KEY_HOLD_CYCLES);
     }
     // Plays the move the machine shows on the sensors (0x88 squares), a capture
     // lifting the taken piece first.
@@ -122,16 +118,16 @@ class RomLockstep : public testing::Test {
     {
         int from = native.memory[RAM_SHOWN_MOVE];
         int to = native.memory[RAM_SHOWN_MOVE + 1];
-        int from_square = (from >> 4) * 8 + (from & 7);
-        int to_square = (to >> 4) * 8 + (to & 7);
+        int from_square = relay_square_of(from);
+        int to_square = relay_square_of(to);
         set_square(from_square, false);
-        run_for(SENSOR_PAUSE);
+        run_for(SENSOR_PAUSE_CYCLES);
         if (native.sensor_board[to_square >> 3] & (1 << (to_square & 7))) {
             set_square(to_square, false);
-            run_for(SENSOR_PAUSE);
+            run_for(SENSOR_PAUSE_CYCLES);
         }
         set_square(to_square, true);
-        run_for(SENSOR_PAUSE);
+        run_for(SENSOR_PAUSE_CYCLES);
     }
 };
 
@@ -143,13 +139,13 @@ TEST_F(RomLockstep, ScriptedGameMatchesInterpreter)
             set_square(square + file, true);
         }
     }
-    run_for(MACHINE_CLOCK_HZ * 3 / 10);
+    run_for(BOOT_CYCLES);
     for (int move = 0; move < 4 && failures == 0; move++) {
         press(KEY_ENT); // think
         run_for(MACHINE_CLOCK_HZ * 2);
         press(KEY_ENT); // stop and show
         run_for(MACHINE_CLOCK_HZ / 10);
-        if (native.memory[RAM_STATE] == 2) {
+        if (native.memory[RAM_STATE] == MACHINE_STATE_SHOWING_MOVE) {
             play_shown_move();
             run_for(MACHINE_CLOCK_HZ / 2); // pondering
         }
@@ -160,7 +156,7 @@ TEST_F(RomLockstep, ScriptedGameMatchesInterpreter)
 
 TEST_F(RomLockstep, ThinkingWithoutSensorsMatchesInterpreter)
 {
-    run_for(MACHINE_CLOCK_HZ * 3 / 10);
+    run_for(BOOT_CYCLES);
     press(KEY_ENT);
     run_for(MACHINE_CLOCK_HZ * 5);
     EXPECT_EQ(failures, 0);

@@ -3,7 +3,9 @@
 #include "test_machine.h"
 #include <cstdio>
 #include <cstring>
+#include "machine_interface.h"
 #include "machine_core/interpreter.h"
+#include "translated_rom/rom_digest.h"
 
 // Reads a 32,768-byte ROM image.
 bool read_rom_image(const char* path, uint8_t* rom)
@@ -12,23 +14,19 @@ bool read_rom_image(const char* path, uint8_t* rom)
     if (!f) {
         return false;
     }
-    size_t n = fread(rom, 1, 32768, f);
+    size_t n = fread(rom, 1, ROM_IMAGE_BYTES, f);
     int extra = fgetc(f);
     fclose(f);
-    return n == 32768 && extra == EOF;
+    return n == ROM_IMAGE_BYTES && extra == EOF;
 }
 
-// Boots the machine on the image as the relay does.
+// Boots the machine on the image as the relay does, without a module.
 void boot_machine(const uint8_t* rom)
 {
     memset(machine_memory, 0, sizeof machine_memory);
-    memset(machine_memory + 0x4000, 0xFF, 0x4000);
-    memcpy(machine_memory + 0x8000, rom, 0x8000);
-    bus_reset_devices();
-    memset(&cpu_state, 0, sizeof cpu_state);
-    cpu_reset();
-    cpu_state.cycles = 8;
-    next_nmi_cycle = NMI_PERIOD;
+    memcpy(machine_memory + ROM_BASE, rom, ROM_IMAGE_BYTES);
+    load_module_image(nullptr);
+    machine_power_on();
     interp_passages = 0;
     interp_instructions = 0;
 }

@@ -1,6 +1,7 @@
 // The emergency move's choices on known positions: captures and mates allowed
 // by a candidate, the king's distance from the centre, and ties.
 #include "emergency_move.h"
+#include "test_boards.h"
 #include "relay_rules/rules.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,7 @@ relay_board position(const char* fen, const char* moves)
     if (fen == nullptr) {
         set_start_position(&board);
     } else {
-        std::istringstream in(fen);
-        std::string field;
-        int n = 0;
-        while (in >> field && n < FEN_FIELD_SLOTS)
-            snprintf(fen_fields[n++], FEN_FIELD_BYTES, "%s", field.c_str());
-        EXPECT_EQ(board_from_fen(n, &board), 1) << fen;
+        EXPECT_EQ(load_fen(fen, &board), 1) << fen;
     }
     std::istringstream in(moves);
     std::string text;

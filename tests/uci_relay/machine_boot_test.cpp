@@ -35,7 +35,7 @@ void write_start_board()
 // The good program: during the boot run it writes what a booted machine shows.
 void good_program(uint64_t)
 {
-    memcpy(machine_memory + RAM_SIGNATURE, "Q88", 3);
+    memcpy(machine_memory + RAM_SIGNATURE, MACHINE_SIGNATURE, sizeof MACHINE_SIGNATURE - 1);
     machine_memory[RAM_ROM_VERSION] = 3;
     machine_memory[RAM_LEVEL] = ANALYSIS_LEVEL;
     machine_memory[RAM_STATE] = 0;

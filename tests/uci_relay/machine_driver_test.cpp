@@ -11,6 +11,7 @@
 #include "relay_process.h"
 #include "relay_state.h"
 #include "search_record.h"
+#include "test_boards.h"
 #include "think_loop.h"
 #include "uci_output.h"
 #include "platform/platform.h"
@@ -333,9 +334,7 @@ TEST_F(MachineDriver, SearchRecordDecodesAgainstTheBoard)
         }
     }
     relay_board promotion;
-    snprintf(fen_fields[0], FEN_FIELD_BYTES, "7k/4P3/8/8/8/8/8/K7");
-    snprintf(fen_fields[1], FEN_FIELD_BYTES, "w");
-    ASSERT_EQ(board_from_fen(2, &promotion), 1);
+    ASSERT_EQ(load_fen("7k/4P3/8/8/8/8/8/K7 w", &promotion), 1);
     machine_memory[RAM_PV_LENGTH] = 1;
     machine_memory[RAM_PV] = 0x64;
     machine_memory[RAM_PV + 1] = 0x74;
@@ -413,8 +412,8 @@ TEST_F(MachineDriver, EveryChangedByteOfTheRecordIsSeen)
         {RAM_PV_LENGTH, 3},    // the third pair g1f3 comes in
         {RAM_PV + 5, 0x27},    // g1h3
         {RAM_DEPTH, 6},
-        {RAM_DEPTH + 3, 0x55}, // 0x0203: outside the record
-        {RAM_PV + 16, 0x55},   // 0x0219: past the eight pairs
+        {RAM_DEPTH + 3, 0x55}, // after the score: outside the record
+        {RAM_PV + 16, 0x55},   // past the eight pairs
     };
     double now = 101.0;
     for (const auto& step : steps) {
@@ -434,9 +433,7 @@ TEST_F(MachineDriver, EveryChangedByteOfTheRecordIsSeen)
 
     // The same bytes decoded on another board: e7e8 is a queen promotion there.
     relay_board promotion;
-    snprintf(fen_fields[0], FEN_FIELD_BYTES, "7k/4P3/8/8/8/8/8/K7");
-    snprintf(fen_fields[1], FEN_FIELD_BYTES, "w");
-    ASSERT_EQ(board_from_fen(2, &promotion), 1);
+    ASSERT_EQ(load_fen("7k/4P3/8/8/8/8/8/K7 w", &promotion), 1);
     machine_memory[RAM_PV_LENGTH] = 1;
     machine_memory[RAM_PV] = 0x64;
     machine_memory[RAM_PV + 1] = 0x74;
@@ -477,18 +474,7 @@ TEST_F(MachineDriver, SensorEventsFollowTheKindOfMove)
     for (const sensor_case& c : cases) {
         SCOPED_TRACE(c.move);
         relay_board board;
-        std::vector<std::string> fields;
-        std::string f = c.fen;
-        size_t start = 0;
-        int n = 0;
-        while (start < f.size() && n < 6) {
-            size_t end = f.find(' ', start);
-            if (end == std::string::npos)
-                end = f.size();
-            snprintf(fen_fields[n++], FEN_FIELD_BYTES, "%s", f.substr(start, end - start).c_str());
-            start = end + 1;
-        }
-        ASSERT_EQ(board_from_fen(n, &board), 1);
+        ASSERT_EQ(load_fen(c.fen, &board), 1);
         relay_move move;
         ASSERT_EQ(find_move(&board, c.move, &move), 1);
         set_sensors(&board);

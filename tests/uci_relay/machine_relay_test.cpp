@@ -3,6 +3,7 @@
 // search commands (infinite, ponder, movetime), the speed factor, short clocks,
 // stops at low speed factors, and a game of the engine against itself.
 #include "relay_process.h"
+#include "test_boards.h"
 #include "relay_rules/rules.h"
 
 #include <gtest/gtest.h>
@@ -137,13 +138,7 @@ TEST(MachineRelay, FenIsSetUpWithPosAndItsReports)
 relay_board board_after_fen(const std::string& fen, const std::string& moves)
 {
     relay_board board;
-    std::istringstream fields(fen);
-    std::string field;
-    int count = 0;
-    while (count < FEN_FIELD_SLOTS && fields >> field) {
-        std::snprintf(fen_fields[count++], FEN_FIELD_BYTES, "%s", field.c_str());
-    }
-    EXPECT_EQ(board_from_fen(count, &board), 1) << fen;
+    EXPECT_EQ(load_fen(fen.c_str(), &board), 1) << fen;
     std::istringstream in(moves);
     std::string text;
     while (in >> text) {

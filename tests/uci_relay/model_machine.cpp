@@ -42,11 +42,8 @@ bool occupied(const uint8_t* sensors, int s)
 void publish()
 {
     memset(machine_memory + RAM_BOARD, 0, 0x78);
-    for (int s = 0; s < 64; s++) {
-        int p = game.squares[s];
-        machine_memory[RAM_BOARD + 16 * (s >> 3) + (s & 7)] =
-            (uint8_t)(p == 0 ? 0 : (p > 0 ? p : -p + 8));
-    }
+    for (int s = 0; s < 64; s++)
+        machine_memory[RAM_BOARD + machine_square_of(s)] = machine_piece_code(game.squares[s]);
     if (stray_pawn)
         machine_memory[RAM_BOARD + 0x33] = 1;
     machine_memory[RAM_SIDE] = game.side == 1 ? 0 : SIDE_BLACK;
@@ -58,7 +55,7 @@ void publish()
 void power_on()
 {
     memset(machine_memory, 0, 0x2000);
-    memcpy(machine_memory + RAM_SIGNATURE, "Q88", 3);
+    memcpy(machine_memory + RAM_SIGNATURE, MACHINE_SIGNATURE, sizeof MACHINE_SIGNATURE - 1);
     machine_memory[RAM_ROM_VERSION] = 1;
     machine_memory[RAM_LEVEL] = ANALYSIS_LEVEL;
     set_start_position(&game);
@@ -103,16 +100,15 @@ void publish_search(const relay_move* best)
     machine_memory[RAM_DEPTH] = (uint8_t)(1 + nodes / 20000 % 20);
     machine_memory[RAM_SCORE] = 25;
     machine_memory[RAM_SCORE + 1] = 0;
-    auto square88 = [](int s) { return (uint8_t)((s >> 3) * 16 + (s & 7)); };
-    machine_memory[RAM_PV] = square88(best->from);
-    machine_memory[RAM_PV + 1] = square88(best->to);
+    machine_memory[RAM_PV] = machine_square_of(best->from);
+    machine_memory[RAM_PV + 1] = machine_square_of(best->to);
     relay_board after = game;
     make_move(&after, best);
     relay_move replies[MOVE_LIST_CAPACITY];
     int length = 1;
     if (legal_moves(&after, replies) > 0) {
-        machine_memory[RAM_PV + 2] = square88(replies[0].from);
-        machine_memory[RAM_PV + 3] = square88(replies[0].to);
+        machine_memory[RAM_PV + 2] = machine_square_of(replies[0].from);
+        machine_memory[RAM_PV + 3] = machine_square_of(replies[0].to);
         length = 2;
     }
     machine_memory[RAM_PV_LENGTH] = (uint8_t)length;
@@ -127,9 +123,8 @@ void show_move()
         return;
     }
     publish_search(&best);
-    auto square88 = [](int s) { return (uint8_t)((s >> 3) * 16 + (s & 7)); };
-    machine_memory[RAM_SHOWN_MOVE] = square88(best.from);
-    machine_memory[RAM_SHOWN_MOVE + 1] = square88(best.to);
+    machine_memory[RAM_SHOWN_MOVE] = machine_square_of(best.from);
+    machine_memory[RAM_SHOWN_MOVE + 1] = machine_square_of(best.to);
     machine_memory[RAM_SHOWN_MOVE + 2] = best.promo;
     for (int i = 0; i < 3; i++)
         if (model_fault.shown_override[i] >= 0)

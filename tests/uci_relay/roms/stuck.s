@@ -11,7 +11,7 @@
 .proc idle
 @wait:  lda KEY_ENT_LINE
         bmi @wait
-        lda #1
+        lda #MACHINE_STATE_THINKING
         sta RAM_STATE
 @think: bra @think
 .endproc
