@@ -40,29 +40,6 @@ static void profile_hook(uint16_t pc, uint64_t cycles)
     }
 }
 
-// Reads one field (name=value) of a debug-file line; empty when absent.
-static std::string field(const char* line, const char* key)
-{
-    std::string pattern = std::string(key) + "=";
-    const char* at = strstr(line, pattern.c_str());
-    while (at != nullptr && at != line && at[-1] != ',' && at[-1] != '\t') {
-        at = strstr(at + 1, pattern.c_str());
-    }
-    if (at == nullptr) {
-        return "";
-    }
-    at += pattern.size();
-    const char* end = at;
-    if (*at == '"') {
-        end = strchr(at + 1, '"');
-        return std::string(at + 1, end ? end : at + 1);
-    }
-    while (*end != 0 && *end != ',' && *end != '\n') {
-        end++;
-    }
-    return std::string(at, end);
-}
-
 // Reads the labels (sym lines of type lab with a value) and the routines
 // (the scopes that carry a label of the same name) of the debug file.
 static bool read_names(std::vector<named_address>* labels, std::vector<named_address>* routines)
@@ -75,13 +52,13 @@ static bool read_names(std::vector<named_address>* labels, std::vector<named_add
     std::vector<named_address> all;
     char line[1024];
     while (fgets(line, sizeof line, f) != nullptr) {
-        if (strncmp(line, "scope", 5) == 0 && field(line, "type") == "scope") {
-            scope_names.push_back(field(line, "name"));
-        } else if (strncmp(line, "sym", 3) == 0 && field(line, "type") == "lab") {
-            std::string value = field(line, "val");
+        if (strncmp(line, "scope", 5) == 0 && debug_field(line, "type") == "scope") {
+            scope_names.push_back(debug_field(line, "name"));
+        } else if (strncmp(line, "sym", 3) == 0 && debug_field(line, "type") == "lab") {
+            std::string value = debug_field(line, "val");
             if (!value.empty()) {
                 all.push_back({static_cast<uint16_t>(strtol(value.c_str(), nullptr, 0)),
-                               field(line, "name")});
+                               debug_field(line, "name")});
             }
         }
     }

@@ -15,8 +15,8 @@
 #include "machine_core/cpu.h"
 #include "machine_core/interpreter.h"
 
-// Reads one field (key=value) of a debug-file line; empty when absent.
-static std::string debug_field(const char* line, const char* key)
+// Finds the key= of a whole field (after a comma or a tab) and returns its value.
+std::string debug_field(const char* line, const char* key)
 {
     std::string pattern = std::string(key) + "=";
     const char* at = strstr(line, pattern.c_str());

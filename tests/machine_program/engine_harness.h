@@ -5,6 +5,7 @@
 // cells and routines from the test image's debug file, by their names there.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "machine_interface.h"
 #include "test_boards.h"
@@ -17,6 +18,10 @@
 // Address of a label or an equate of the test image, by its name in the
 // program's sources (0 when the image has none, or more than one value).
 uint16_t engine_label(const char* name);
+
+// Reads one field (key=value, the value maybe in double quotes) of a line of the
+// ca65/ld65 debug file; empty when absent.
+std::string debug_field(const char* line, const char* key);
 
 // Cells of the engine's interface (engine.inc) that the tests read or set.
 extern const uint16_t ZP_MV_FROM;      // mv_from

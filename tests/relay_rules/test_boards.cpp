@@ -1,9 +1,11 @@
-// Helpers of the tests and benchmarks: FEN lines into fen_fields, legal moves as texts.
+// Helpers of the tests and benchmarks: FEN lines into fen_fields, lines of moves
+// played on a board, legal moves as texts.
 #include "test_boards.h"
 
 #include "rules.h"
 
 #include <cstring>
+#include <sstream>
 
 // Splits the FEN line at blanks into fen_fields and returns board_from_fen's result.
 int load_fen(const char* fen, relay_board* board)
@@ -27,6 +29,20 @@ int load_fen(const char* fen, relay_board* board)
         count++;
     }
     return board_from_fen(count < FEN_FIELD_SLOTS ? count : FEN_FIELD_SLOTS, board);
+}
+
+// Looks each text up with find_move and makes it.
+std::string play_moves(relay_board* board, const std::string& moves)
+{
+    std::istringstream in(moves);
+    std::string text;
+    while (in >> text) {
+        relay_move move;
+        if (find_move(board, text.c_str(), &move) != 1)
+            return text;
+        make_move(board, &move);
+    }
+    return "";
 }
 
 // Returns the text of one move.

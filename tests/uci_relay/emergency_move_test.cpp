@@ -21,13 +21,7 @@ relay_board position(const char* fen, const char* moves)
     } else {
         EXPECT_EQ(load_fen(fen, &board), 1) << fen;
     }
-    std::istringstream in(moves);
-    std::string text;
-    while (in >> text) {
-        relay_move move;
-        EXPECT_EQ(find_move(&board, text.c_str(), &move), 1) << text;
-        make_move(&board, &move);
-    }
+    EXPECT_EQ(play_moves(&board, moves), "");
     return board;
 }
 

@@ -40,13 +40,7 @@ relay_board board_after(const std::string& moves)
 {
     relay_board board;
     set_start_position(&board);
-    std::istringstream in(moves);
-    std::string text;
-    while (in >> text) {
-        relay_move move;
-        EXPECT_EQ(find_move(&board, text.c_str(), &move), 1) << text;
-        make_move(&board, &move);
-    }
+    EXPECT_EQ(play_moves(&board, moves), "");
     return board;
 }
 
@@ -139,13 +133,7 @@ relay_board board_after_fen(const std::string& fen, const std::string& moves)
 {
     relay_board board;
     EXPECT_EQ(load_fen(fen.c_str(), &board), 1) << fen;
-    std::istringstream in(moves);
-    std::string text;
-    while (in >> text) {
-        relay_move move;
-        EXPECT_EQ(find_move(&board, text.c_str(), &move), 1) << text;
-        make_move(&board, &move);
-    }
+    EXPECT_EQ(play_moves(&board, moves), "");
     return board;
 }
 
