@@ -185,12 +185,12 @@ int handle_line()
 {
     journal_printf("< %s", command_line);
     if (strcmp(command_line, "ponderhit") == 0) {
-        // Counted like the reader counts the ponderhit lines it queues.
-        ponderhits_taken += 1;
         if (!go_ponder_pending)
             return 1;
         go_ponder_pending = 0;
-        clear_stop_before_ponderhit(ponderhits_taken);
+        // Clears the flag of a stop read before the go ponder; a stop read after the
+        // ponderhit still ends the search it starts, by the go ponder's line number.
+        stop_requested = 0;
         go_from_ponderhit = 1;
         memcpy(command_line, saved_go, sizeof command_line);
     } else if (go_ponder_pending && strcmp(command_line, "stop") == 0) {

@@ -20,8 +20,6 @@ std::atomic<int> stop_requested;
 std::atomic<int> reader_go_count;
 std::atomic<int> stop_go_count;
 int taken_go_lines;
-std::atomic<int> reader_ponderhit_count;
-std::atomic<int> stop_ponderhit_count;
 
 // The overflow: a circle of bytes holding each waiting line's text and its NUL,
 // oldest first from overflow_start; all under ring_lock. Static storage that is
@@ -52,12 +50,11 @@ static char* trim_line(char* line)
     return line;
 }
 
-// Sets the integers of a stop (also at the end of input): the counts first, so
+// Sets the integers of a stop (also at the end of input): the count first, so
 // that the main thread never sees the flag of a stop without its place.
 static void note_stop()
 {
     stop_go_count = reader_go_count.load();
-    stop_ponderhit_count = reader_ponderhit_count.load();
     stop_requested = 1;
     wake_sleeper(); // the think loop's regulation sleep ends and it sees stop_requested
 }
@@ -82,12 +79,8 @@ void reader_handle_line(const char* line)
     if (strcmp(line, "quit") == 0)
         quit_now();
     // Counted only once queued, like the main thread that counts those it takes.
-    if (queue_line(line)) {
-        if (go_line)
-            reader_go_count += 1;
-        if (strcmp(line, "ponderhit") == 0)
-            reader_ponderhit_count += 1;
-    }
+    if (queue_line(line) && go_line)
+        reader_go_count += 1;
 }
 
 // Reads lines with fgets; a line longer than 8,191 characters arrives in pieces.
@@ -231,17 +224,6 @@ int take_isready_line(char* out)
     return 1;
 }
 
-// Clears the flag, then looks again: a stop that the reader read meanwhile, after
-// this ponderhit, sets its count before its flag and so is put back.
-void clear_stop_before_ponderhit(int ponderhit_number)
-{
-    if (stop_ponderhit_count.load() >= ponderhit_number)
-        return;
-    stop_requested = 0;
-    if (stop_ponderhit_count.load() >= ponderhit_number)
-        stop_requested = 1;
-}
-
 // Compares the go line's number with the reader's count of go lines at the last
 // stop (both count the same queued lines, the reader as it queues them); a stop
 // flag still set was read after every go line read so far. A go that did not come
@@ -265,6 +247,4 @@ void line_queue_reset()
     reader_go_count = 0;
     stop_go_count = 0;
     taken_go_lines = 0;
-    reader_ponderhit_count = 0;
-    stop_ponderhit_count = 0;
 }

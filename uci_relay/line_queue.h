@@ -33,16 +33,12 @@ extern std::atomic<int> reader_go_count;
 extern std::atomic<int> stop_go_count;
 // Lines beginning with "go" taken from the queue by the main thread; under ring_lock.
 extern int taken_go_lines;
-// "ponderhit" lines queued by the reader.
-extern std::atomic<int> reader_ponderhit_count;
-// reader_ponderhit_count at the last "stop" or at the end of input.
-extern std::atomic<int> stop_ponderhit_count;
 
 // Reads, trims and queues standard input until its end; ends the process on "quit".
 int stdin_reader();
 
-// Acts on one trimmed line as the reader does: the go, stop and ponderhit
-// counts, then the queue; "quit" ends the process.
+// Acts on one trimmed line as the reader does: the go and stop integers, then
+// the queue; "quit" ends the process.
 void reader_handle_line(const char* line);
 
 // Queues one text (at most 8,191 characters) without ever waiting: into the ring
@@ -59,11 +55,6 @@ int poll_line();
 // Moves the oldest queued line into out (LINE_SLOT_BYTES) and returns 1 when its
 // first word is "isready"; otherwise leaves the queue as it is and returns 0.
 int take_isready_line(char* out);
-
-// Clears stop_requested for the ponderhit that the main thread takes as its
-// ponderhit_number-th, unless the last stop was read after that ponderhit: such
-// a stop ends the search the ponderhit starts.
-void clear_stop_before_ponderhit(int ponderhit_number);
 
 // Tells whether a stop (or the end of input) was read after the go line that the
 // main thread took as its go_line-th: that stop is the search's even when a later

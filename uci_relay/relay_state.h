@@ -41,8 +41,6 @@ extern char received_fen_key[FEN_KEY_BYTES];
 extern int go_count;
 extern char saved_go[LINE_SLOT_BYTES];
 extern int go_ponder_pending;
-// "ponderhit" lines the loop has taken, pending go ponder or not.
-extern int ponderhits_taken;
 // The number, among the go lines taken from the queue, of the line whose search
 // runs (a ponderhit runs the go ponder's line) and of the pending go ponder's line;
 // a stop read after that line ends the search, whatever go lines came later.

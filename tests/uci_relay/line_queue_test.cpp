@@ -1,7 +1,7 @@
 // The line queue between the reader and the main thread: order of arrival through
 // the ring and the overflow behind it, the non-blocking poll, the cut of long
 // texts, the overflow's bound, the isready taken only from the head, and the
-// place of a stop against the ponderhits the reader has seen.
+// go line that a stop belongs to.
 #include "line_queue.h"
 #include "journal.h"
 #include "relay_process.h"
@@ -171,8 +171,9 @@ TEST_F(LineQueue, FullOverflowDropsAllButStopAndQuitWithOneJournalLine)
         EXPECT_EQ(accepted, LINE_RING_SLOTS + overflow_capacity);
         EXPECT_EQ(queue_line("isready"), 0);
         EXPECT_EQ(queue_line("stop"), 1);
-        reader_handle_line("ponderhit");
-        EXPECT_EQ(reader_ponderhit_count.load(), 0) << "a dropped ponderhit was counted";
+        int go_lines = reader_go_count.load();
+        reader_handle_line("go infinite");
+        EXPECT_EQ(reader_go_count.load(), go_lines) << "a dropped go line was counted";
         reader_handle_line("stop");
         EXPECT_EQ(stop_requested.load(), 1);
         EXPECT_EQ(queue_line("quit"), 1);
@@ -240,28 +241,30 @@ TEST_F(LineQueue, IsreadyBehindAFullRingComesToTheHeadInItsTurn)
     EXPECT_EQ(poll_line(), 0);
 }
 
-struct ponderhit_case {
+struct go_line_case {
     std::vector<const char*> read; // lines in the order the reader reads them
-    int ponderhit_number;          // the ponderhit that the main thread takes
-    int stop_after;                // stop_requested once it has taken it
+    int go_line;                   // the go line whose search runs
+    int stopped;                   // stop_read_after_go_line once the lines are taken
 };
 
-TEST_F(LineQueue, PonderhitClearsOnlyAStopReadBeforeIt)
+TEST_F(LineQueue, AStopBelongsToTheGoLinesBeforeIt)
 {
-    const ponderhit_case cases[] = {
-        // Both in one write: the stop ends the search that the ponderhit starts.
+    const go_line_case cases[] = {
+        // "ponderhit" then "stop" in one write: the stop ends the search that the
+        // ponderhit starts, which runs the go ponder's line, though the ponderhit
+        // clears the flag.
         {{"go ponder", "ponderhit", "stop"}, 1, 1},
-        {{"go ponder", "ponderhit", "stop", "ponderhit"}, 1, 1},
-        // A stop before the ponderhit is the one it clears.
-        {{"stop", "ponderhit"}, 1, 0},
-        {{"go ponder", "ponderhit", "stop", "ponderhit"}, 2, 0},
-        // Only exact ponderhit lines count, on both sides.
-        {{"go ponder", "ponderhit now", "stop", "ponderhit"}, 1, 0},
-        // A go read after the stop has cleared it already.
-        {{"go ponder", "ponderhit", "stop", "go ponder", "ponderhit"}, 2, 0},
+        // A stop before the go ponder is none of its search.
+        {{"stop", "go ponder", "ponderhit"}, 1, 0},
+        // A go read after the stop clears the flag, but the earlier search keeps its stop.
+        {{"go infinite", "stop", "go movetime 100"}, 1, 1},
+        {{"go infinite", "stop", "go movetime 100"}, 2, 0},
+        // Every line beginning with "go" is numbered on both sides.
+        {{"gofast", "stop", "go infinite"}, 2, 0},
+        {{"gofast", "go infinite", "stop"}, 2, 1},
     };
-    for (const ponderhit_case& c : cases) {
-        SCOPED_TRACE(c.ponderhit_number);
+    for (const go_line_case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.read) + " line " + std::to_string(c.go_line));
         line_queue_reset();
         for (const char* line : c.read)
             reader_handle_line(line);
@@ -269,23 +272,10 @@ TEST_F(LineQueue, PonderhitClearsOnlyAStopReadBeforeIt)
             ASSERT_EQ(poll_line(), 1);
             EXPECT_STREQ(command_line, line);
         }
-        clear_stop_before_ponderhit(c.ponderhit_number);
-        EXPECT_EQ(stop_requested.load(), c.stop_after);
-    }
-}
-
-TEST_F(LineQueue, StopReadWhileAPonderhitClearsTheFlagIsKept)
-{
-    // The reader reads "ponderhit" then "stop" while the main thread takes that
-    // ponderhit: whatever the interleaving, the stop survives the clearing.
-    for (int run = 0; run < 2000; run++) {
-        line_queue_reset();
-        reader_handle_line("go ponder");
-        reader_handle_line("ponderhit");
-        std::thread reader([] { reader_handle_line("stop"); });
-        clear_stop_before_ponderhit(1);
-        reader.join();
-        ASSERT_EQ(stop_requested.load(), 1) << run;
+        EXPECT_EQ(taken_go_lines, reader_go_count.load());
+        // What a ponderhit does, and what a later go line did already.
+        stop_requested = 0;
+        EXPECT_EQ(stop_read_after_go_line(c.go_line), c.stopped);
     }
 }
 
