@@ -80,5 +80,5 @@ void emergency_move(const go_plan* go)
     journal_printf("COUP DE SECOURS %s", text);
     uci_printf("info string coup de secours : la machine ne donne pas de coup (partie qu'elle "
                "declare terminee, ou panne ; voir le journal)");
-    answer_go(text, 0, go->go_infinite);
+    answer_go(text, 0, go);
 }

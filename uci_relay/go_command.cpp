@@ -120,7 +120,7 @@ void go_command(char** tokens, int token_count)
             return;
         }
     }
-    search_go_line = go_from_ponderhit ? saved_go_line : taken_go_lines;
+    go->go_line = go_from_ponderhit ? saved_go_line : taken_go_lines;
     go_from_ponderhit = 0;
     machine_context.last_go_played = 0;
     go->go_argument_count = 0;

@@ -1,7 +1,7 @@
 // The values of the go being handled, as the go command hands them to the set-up,
 // the think loop, the reading of the machine's move and the emergency move: the
-// arguments, when the go was taken, the budget, the infinite flag and the legal
-// moves of the received position. Only the go command writes them.
+// arguments, when the go was taken, the budget, the infinite flag, the legal moves
+// of the received position and the number of the go's line. Only the go command writes them.
 #pragma once
 #include "relay_rules/board.h"
 #include "relay_rules/rules.h"
@@ -16,4 +16,8 @@ struct go_plan {
     relay_move received_legal_moves[MOVE_LIST_CAPACITY];
     int received_legal_count;
     double time_budget; // real seconds the machine may think, counted from the reception
+    // The number, among the go lines taken from the queue, of this go's line (the go
+    // ponder's for a ponderhit): a stop read after it ends the search, whatever go
+    // lines came later; 0 for a go that did not come through the queue.
+    int go_line;
 };

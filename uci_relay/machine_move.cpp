@@ -27,7 +27,7 @@ constexpr uint16_t RAM_EXPECTED_REPLY = RAM_PV + 2; // the PV's second pair
 // Reports and clears the interpreter counters, waits for the stop of a go infinite
 // (answering the isready lines that reach the head of the queue meanwhile),
 // then sends the bestmove line.
-int answer_go(const char* move, int result, int go_infinite)
+int answer_go(const char* move, int result, const go_plan* go)
 {
     if (interp_passages != 0) {
         journal_printf("interprete utilise : %llu passages, %llu instructions",
@@ -36,8 +36,8 @@ int answer_go(const char* move, int result, int go_infinite)
         interp_passages = 0;
         interp_instructions = 0;
     }
-    if (go_infinite)
-        while (!stop_read_after_go_line(search_go_line)) {
+    if (go->go_infinite)
+        while (!stop_read_after_go_line(go->go_line)) {
             sleep_seconds(INFINITE_STOP_POLL_SECONDS);
             answer_isready_at_head();
         }

@@ -29,5 +29,6 @@ struct think_result {
 int finish_machine_move(const think_result* result, const go_plan* go, move_text text);
 
 // Sends bestmove for the go (after the interpreter counters and a go infinite's
-// stop) and sets last_go_played to result (1 the machine's move, 0 the emergency move).
-int answer_go(const char* move, int result, int go_infinite);
+// stop read after its line) and sets last_go_played to result (1 the machine's
+// move, 0 the emergency move).
+int answer_go(const char* move, int result, const go_plan* go);

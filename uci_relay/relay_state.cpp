@@ -16,7 +16,6 @@ char received_fen_key[FEN_KEY_BYTES];
 int go_count;
 char saved_go[LINE_SLOT_BYTES];
 int go_ponder_pending;
-int search_go_line;
 int saved_go_line;
 int go_from_ponderhit;
 int ponder_option;
@@ -70,7 +69,6 @@ void relay_state_reset()
     go_count = 0;
     memset(saved_go, 0, sizeof saved_go);
     go_ponder_pending = 0;
-    search_go_line = 0;
     saved_go_line = 0;
     go_from_ponderhit = 0;
     ponder_option = 0;

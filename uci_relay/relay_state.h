@@ -41,10 +41,8 @@ extern char received_fen_key[FEN_KEY_BYTES];
 extern int go_count;
 extern char saved_go[LINE_SLOT_BYTES];
 extern int go_ponder_pending;
-// The number, among the go lines taken from the queue, of the line whose search
-// runs (a ponderhit runs the go ponder's line) and of the pending go ponder's line;
-// a stop read after that line ends the search, whatever go lines came later.
-extern int search_go_line;
+// The number, among the go lines taken from the queue, of the pending go ponder's
+// line, which the search that its ponderhit starts keeps.
 extern int saved_go_line;
 // Set by "ponderhit" for the go command it runs from saved_go.
 extern int go_from_ponderhit;

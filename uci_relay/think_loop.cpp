@@ -161,7 +161,7 @@ static void answer_with_machine_move(const think_result* result, const go_plan* 
     }
     if (result->ent_pressed)
         note_answer_after_ent(result->ent_real_seconds);
-    answer_go(text, 1, go->go_infinite);
+    answer_go(text, 1, go);
 }
 
 // Runs the thinking phase (info lines, budget and stop) and the forcing phase
@@ -198,11 +198,11 @@ void think_loop(const go_plan* go)
         } else {
             // ENT falls due early by the time the answer takes after it.
             double ent_due = time_budget - answer_lead();
-            int stopping = stop_read_after_go_line(search_go_line);
+            int stopping = stop_read_after_go_line(go->go_line);
             uint64_t slice =
                 stopping ? MIN_THINK_SLICE_CYCLES : thinking_slice(ent_due, now_seconds() - t0);
             now = timed_run(slice);
-            if (!stopping && !stop_read_after_go_line(search_go_line)) {
+            if (!stopping && !stop_read_after_go_line(go->go_line)) {
                 regulate_speed_until(think_start_seconds.machine, think_start_seconds.real,
                                      t0 + ent_due);
                 now = now_seconds();
@@ -224,7 +224,7 @@ void think_loop(const go_plan* go)
             double elapsed = now - t0;
             send_search_info(&info, &result.think_board, now, elapsed, result.nodes,
                              node_rate(result.nodes, result.node_base, elapsed));
-            if (elapsed >= time_budget - answer_lead() || stop_read_after_go_line(search_go_line)) {
+            if (elapsed >= time_budget - answer_lead() || stop_read_after_go_line(go->go_line)) {
                 result.ent_real_seconds = now_seconds();
                 timed_ent_press();
                 ent_seconds = machine_seconds();
